@@ -1,0 +1,69 @@
+// One run of QUILLMAP: every module's storage, owned together, set up at the start of the
+// run and kept until its end. Nothing is global, so many runs can share one process.
+#pragma once
+
+#include <memory>
+
+#include "diagnostics/diagnostics.h"
+#include "driver/options.h"
+#include "format/format_table.h"
+#include "layout/pthook.h"
+#include "output/batcher.h"
+#include "output/formatter.h"
+#include "output/hookdump.h"
+#include "output/srchook.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/modules.h"
+#include "scan/scanner.h"
+#include "scan/source_item.h"
+#include "scan/source_reader.h"
+#include "structure/emitter.h"
+#include "structure/main_loop.h"
+#include "structure/procedures.h"
+#include "structure/structures.h"
+
+namespace qm {
+
+class Run {
+ public:
+  Run(const RunOptions& options, Console& console, FileSystem& files);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run();
+
+  // Carries the run from the banner to its end; returns the exit status.
+  int execute();
+  // Ends the run from anywhere: unwinds to execute(), which closes every file.
+  [[noreturn]] void end(int code) { throw RunEnd{code}; }
+
+  RunOptions options;
+  Console& console;
+  FileSystem& files;
+  Modules modules;
+  int returnCode = 0;
+  char sourceFileName[40];
+
+  // The main module.
+  SourceItem item;
+  SourceReader reader;
+  Scanner scanner;
+  FormatTable format;
+  Diagnostics diagnostics;
+  MainLoop mainLoop;
+  Emitter emitter;
+  Procedures procedures;
+  Structures structures;
+  Formatter formatter;
+  Batcher batcher;
+
+  // Modules called by name.
+  std::unique_ptr<PtHookState, PtHookStateDeleter> pthook;
+  HookDumpState hookdump;
+  std::unique_ptr<SrcHookState, SrcHookStateDeleter> srchook;
+
+ private:
+  void closeFiles();
+};
+
+}  // namespace qm

@@ -1,0 +1,20 @@
+// PTHOOK: the record layout builder, called by name once per batch of the output stream.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace qm {
+
+class Run;
+
+// The builder's module-wide storage (collector, layout table, report file); defined with it.
+struct PtHookState;
+struct PtHookStateDeleter {
+  void operator()(PtHookState* p) const;
+};
+std::unique_ptr<PtHookState, PtHookStateDeleter> makePtHookState();
+
+int ptHookModule(Run& run, void* const* params, std::size_t count);
+
+}  // namespace qm

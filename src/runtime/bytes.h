@@ -1,0 +1,63 @@
+// Field helpers for the records that cross module boundaries: big-endian unsigned
+// binaries of 3 or 4 bytes and fixed-width, space-padded text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace qm {
+
+inline void putBigEndian(unsigned char* p, std::uint32_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<unsigned char>(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+inline std::uint32_t getBigEndian(const unsigned char* p, int width) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < width; ++i) value = (value << 8) | p[i];
+  return value;
+}
+
+inline std::int32_t getSigned32(const unsigned char* p) {
+  return static_cast<std::int32_t>(getBigEndian(p, 4));
+}
+inline void putSigned32(unsigned char* p, std::int32_t value) {
+  putBigEndian(p, static_cast<std::uint32_t>(value), 4);
+}
+
+// Value of a 3-byte field that was never written: three spaces.
+inline constexpr std::uint32_t kSpaces24 = 0x202020;
+
+// Copies text into a fixed-width field, left-justified, padded with spaces, cut at width.
+inline void putText(char* field, std::size_t width, std::string_view text) {
+  std::size_t n = text.size() < width ? text.size() : width;
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, ' ', width - n);
+}
+
+// The field's text without its trailing spaces.
+inline std::string_view trimmed(const char* field, std::size_t width) {
+  while (width > 0 && field[width - 1] == ' ') --width;
+  return std::string_view(field, width);
+}
+
+// Whole-word keyword test: the field equals the keyword followed by spaces.
+inline bool isWord(const char* field, std::size_t width, std::string_view keyword) {
+  if (keyword.size() > width) return false;
+  if (std::memcmp(field, keyword.data(), keyword.size()) != 0) return false;
+  for (std::size_t i = keyword.size(); i < width; ++i)
+    if (field[i] != ' ') return false;
+  return true;
+}
+
+// Number of characters before the first space (the whole width when there is none).
+inline std::size_t lengthToSpace(const char* field, std::size_t width) {
+  const void* sp = std::memchr(field, ' ', width);
+  return sp ? static_cast<std::size_t>(static_cast<const char*>(sp) - field) : width;
+}
+
+}  // namespace qm

@@ -1,0 +1,46 @@
+#include "runtime/console.h"
+
+#include <cstring>
+
+#include "runtime/bytes.h"
+
+namespace qm {
+
+Console::Console(std::istream& in, std::ostream& out, bool echoInput)
+    : in_(in), out_(out), echo_(echoInput) {}
+
+void Console::display(std::string_view text) {
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out_.put('\n');
+}
+
+void Console::displayNoEnd(std::string_view text) {
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Console::accept(char* field, std::size_t n) {
+  std::memset(field, ' ', n);
+  std::size_t filled = 0;
+  for (;;) {
+    int c = in_.get();
+    if (c == std::char_traits<char>::eof() || c == '\n' || c == 0x1A) break;
+    if (c == '\r') continue;
+    if (filled < n) field[filled++] = static_cast<char>(c);
+  }
+  if (echo_) display(trimmed(field, n));
+}
+
+void Console::acceptGiven(char* field, std::size_t n, std::string_view given) {
+  std::memset(field, ' ', n);
+  std::size_t filled = 0;
+  for (char c : given) {
+    if (c == '\r') continue;
+    if (c == '\n' || c == 0x1A) break;
+    if (filled < n) field[filled++] = c;
+  }
+  display(trimmed(field, n));
+}
+
+void Console::flush() { out_.flush(); }
+
+}  // namespace qm

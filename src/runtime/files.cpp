@@ -1,0 +1,191 @@
+#include "runtime/files.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace qm {
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kMaxNameLength = 66;
+}  // namespace
+
+std::string FileSystem::nameOf(std::string_view nameField) {
+  std::size_t n = nameField.find(' ');
+  if (n == std::string_view::npos) n = nameField.size();
+  if (n > kMaxNameLength) n = kMaxNameLength;
+  return std::string(nameField.substr(0, n));
+}
+
+bool FileSystem::exists(const std::string& name) const {
+  if (name.empty()) return false;
+  if (memory_) return memory_->files.count(name) != 0;
+  std::FILE* fp = std::fopen(name.c_str(), "rb");
+  if (!fp) return false;
+  std::fclose(fp);
+  return true;
+}
+
+std::string FileSystem::resolveInput(std::string_view nameField) const {
+  std::string name = nameOf(nameField);
+  if (exists(name)) return name;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool InputFile::open(const FileSystem& fs, std::string_view nameField) {
+  close();
+  name_ = fs.resolveInput(nameField);
+  if (name_.empty()) return false;
+  if (MemoryFiles* mem = fs.memory()) {
+    auto it = mem->files.find(name_);
+    if (it == mem->files.end()) return false;
+    openBytes(it->second);
+    return true;
+  }
+  fp_ = std::fopen(name_.c_str(), "rb");
+  if (!fp_) return false;
+  buffer_.resize(kBufferSize);
+  cur_ = end_ = buffer_.data();
+  open_ = true;
+  ended_ = false;
+  return true;
+}
+
+void InputFile::openBytes(std::string_view bytes) {
+  if (fp_) {
+    std::fclose(fp_);
+    fp_ = nullptr;
+  }
+  cur_ = bytes.data();
+  end_ = bytes.data() + bytes.size();
+  open_ = true;
+  ended_ = false;
+}
+
+void InputFile::close() {
+  if (fp_) std::fclose(fp_);
+  fp_ = nullptr;
+  open_ = false;
+  cur_ = end_ = nullptr;
+}
+
+int InputFile::peek() {
+  if (cur_ == end_) {
+    if (!fp_) return -1;
+    std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), fp_);
+    if (n == 0) return -1;
+    cur_ = buffer_.data();
+    end_ = cur_ + n;
+  }
+  return static_cast<unsigned char>(*cur_);
+}
+
+int InputFile::next() {
+  int c = peek();
+  if (c >= 0) ++cur_;
+  return c;
+}
+
+bool InputFile::read(char* record, std::size_t length) {
+  tabOverflow_ = false;
+  if (!open_ || ended_) return false;
+  std::memset(record, ' ', length);
+  std::size_t pos = 0;
+  bool started = false;
+  for (;;) {
+    int c = next();
+    if (c < 0) {
+      ended_ = true;
+      return started;
+    }
+    if (c == '\r') {
+      if (peek() == '\n') next();
+      return true;
+    }
+    if (c == '\n') return true;
+    if (c == 0x1A) {
+      ended_ = true;
+      return started;
+    }
+    started = true;
+    if (c == '\t') {
+      std::size_t to = (pos / 8 + 1) * 8;
+      if (to > length) {
+        to = length;
+        tabOverflow_ = true;
+      }
+      pos = to;  // the record is already spaces
+    } else if (c < 0x1B) {
+      continue;  // other control characters are dropped
+    } else {
+      record[pos++] = static_cast<char>(c);
+    }
+    if (pos >= length) {
+      // A full record: the line end right after it belongs to it; anything else comes
+      // back as the next record.
+      int d = peek();
+      if (d == '\r') {
+        next();
+        if (peek() == '\n') next();
+      } else if (d == '\n') {
+        next();
+      } else if (d >= 0 && d != 0x1A && c == '\t') {
+        tabOverflow_ = true;
+      }
+      return true;
+    }
+  }
+}
+
+bool OutputFile::open(const FileSystem& fs, std::string_view name) {
+  close();
+  failed_ = false;
+  std::string n(name);
+  if (MemoryFiles* mem = fs.memory()) {
+    memory_ = &mem->files[n];
+    memory_->clear();
+    open_ = true;
+    return true;
+  }
+  fp_ = std::fopen(n.c_str(), "wb");
+  if (!fp_) return false;
+  open_ = true;
+  return true;
+}
+
+void OutputFile::put(std::string_view bytes) {
+  if (!open_) return;
+  if (memory_) {
+    memory_->append(bytes);
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size()) {
+    failed_ = true;
+  }
+}
+
+void OutputFile::writeAfterLines(std::string_view text, int lines) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  for (int i = 0; i < lines; ++i) put("\n");
+  put(text);
+  put("\r");
+}
+
+void OutputFile::writeAfterPage(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  put("\f");
+  put(text);
+  put("\r");
+}
+
+void OutputFile::writeRaw(std::string_view bytes) { put(bytes); }
+
+void OutputFile::close() {
+  if (fp_) {
+    if (std::fclose(fp_) != 0) failed_ = true;
+  }
+  fp_ = nullptr;
+  memory_ = nullptr;
+  open_ = false;
+}
+
+}  // namespace qm

@@ -1,0 +1,96 @@
+// Line-sequential text files in the current directory (or in memory, for tests and
+// fuzzing): fixed-length records in, "write after advancing" out.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// An in-memory folder: file name -> contents. Used instead of the current directory when given.
+struct MemoryFiles {
+  std::map<std::string, std::string, std::less<>> files;
+};
+
+class FileSystem {
+ public:
+  explicit FileSystem(MemoryFiles* memory = nullptr) : memory_(memory) {}
+
+  // The name of a name field: its text up to the first space (at most 66 characters).
+  static std::string nameOf(std::string_view nameField);
+  // An input file's name: as given when such a file exists, otherwise its upper-case form.
+  std::string resolveInput(std::string_view nameField) const;
+  bool exists(const std::string& name) const;
+  MemoryFiles* memory() const { return memory_; }
+
+ private:
+  MemoryFiles* memory_;
+};
+
+// Reading: one line gives one record of the requested length. CR ends a line (a following LF
+// is skipped), a bare LF ends it too; a tab becomes spaces up to the next multiple of 8; other
+// control characters below 0x1B are dropped; Ctrl-Z ends the data; short lines are padded
+// with spaces; a longer line is split, its remainder coming back as the next record. An
+// unterminated last line gives a record of its own.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { close(); }
+
+  bool open(const FileSystem& fs, std::string_view nameField);  // false: no such file
+  void openBytes(std::string_view bytes);                       // read from memory
+  // The next record, padded with spaces to `length`; false at the end of the file.
+  bool read(char* record, std::size_t length);
+  // Set when the last record read had text pushed past `length` by a tab expansion.
+  bool lastRecordTabOverflow() const { return tabOverflow_; }
+  void close();
+  bool isOpen() const { return open_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int next();  // the next byte, or -1 at the end
+  int peek();
+
+  std::string name_;
+  bool open_ = false;
+  bool ended_ = false;
+  bool tabOverflow_ = false;
+  std::FILE* fp_ = nullptr;
+  std::vector<char> buffer_;
+  const char* cur_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+// Writing: trailing spaces are removed; "after advancing n lines" writes n LF, the text, CR;
+// "after advancing page" writes FF, the text, CR.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { close(); }
+
+  bool open(const FileSystem& fs, std::string_view name);  // creates or empties; false on failure
+  void writeAfterLines(std::string_view text, int lines);
+  void writeAfterPage(std::string_view text);
+  void writeRaw(std::string_view bytes);  // bytes as they are (for files with LF line ends)
+  void close();                           // flushes and closes
+  bool isOpen() const { return open_; }
+  bool failed() const { return failed_; }
+
+ private:
+  void put(std::string_view bytes);
+
+  bool open_ = false;
+  bool failed_ = false;
+  std::FILE* fp_ = nullptr;
+  std::string* memory_ = nullptr;
+};
+
+}  // namespace qm

@@ -1,0 +1,55 @@
+#include "runtime/modules.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace qm {
+
+std::string moduleNameOf(std::string_view nameField) {
+  std::size_t n = nameField.find(' ');
+  if (n == std::string_view::npos) n = nameField.size();
+  std::string name(nameField.substr(0, n));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int Modules::call(std::string_view nameField, std::initializer_list<void*> params) {
+  std::string name = moduleNameOf(nameField);
+  ModuleEntry entry = findModule(name);
+  if (!entry) moduleNotFoundError(run_, name);
+  int rc = entry(run_, params.begin(), params.size());
+  run_.returnCode = rc;
+  return rc;
+}
+
+void missingFileError(Run& run) {
+  run.console.display("");
+  run.console.display("Run time error number: 013");
+  run.end(13);
+}
+
+void moduleNotFoundError(Run& run, std::string_view name) {
+  run.console.display("");
+  run.console.display(std::string("Failed to find program ").append(name));
+  run.console.display("Run time error number: 173");
+  run.end(173);
+}
+
+void moduleLoadError(Run& run, std::string_view name) {
+  run.console.display("");
+  run.console.display(std::string("Failed to load program ").append(name));
+  run.console.display("Run time error number: 198");
+  run.end(198);
+}
+
+void fileWriteError(Run& run, std::string_view name) {
+  run.console.display("");
+  run.console.display(std::string("Cannot write file ").append(name));
+  run.console.display("Run time error number: 030");
+  run.end(30);
+}
+
+}  // namespace qm

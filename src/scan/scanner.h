@@ -1,0 +1,31 @@
+// The item scanner: logical lines cut into items, one per request, each classified through
+// the level-number rule, the data-name rule and the format table.
+#pragma once
+
+#include <cstdint>
+
+namespace qm {
+
+class Run;
+
+enum class ScannerState { NewLine, InLine, CommentPending, Ended };
+
+class Scanner {
+ public:
+  explicit Scanner(Run& run);
+
+  void fetchItem();     // the next item into run.item
+  void scanItem();      // the raw next item (also used directly when reading ahead)
+  void classifyItem();  // level numbers, data names, the format table
+
+  ScannerState state = ScannerState::NewLine;
+  unsigned scanPosition = 1;
+  char endOfInputFlag = '0';
+  std::uint32_t sentenceWordCount = 0;
+  char pendingLabel[20];
+
+ private:
+  Run& run_;
+};
+
+}  // namespace qm

@@ -1,0 +1,64 @@
+// The source reader: records of CR-SOURCE-IN assembled into logical lines (a line and its
+// continuation lines), with one record of look-ahead.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/files.h"
+
+namespace qm {
+
+class Run;
+
+inline constexpr unsigned kLineBufferSize = 1000;
+inline constexpr unsigned kRecordSize = 80;
+
+enum class LineKind { Ordinary, Comment, ListingControl };
+enum class ReaderState { Initial, RecordPending, Exhausted };
+
+// Where the reader's 80-character records come from: the source file itself, or a stage in
+// front of it (such as COPY expansion).
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // Fills `record` (80 characters, padded with spaces); false at the end of the source.
+  virtual bool readRecord(char* record) = 0;
+};
+
+class SourceReader {
+ public:
+  explicit SourceReader(Run& run);
+
+  // Opens CR-SOURCE-IN under the typed name; a missing file is run-time error 013.
+  void open(std::string_view nameField);
+  void close();
+  // Reads records from `source` instead of the opened file (tests, COPY expansion).
+  void setRecordSource(RecordSource* source) { source_ = source; }
+  InputFile& file() { return file_; }
+
+  // The next logical line into lineBuffer; false when the source is exhausted.
+  bool readLogicalLine();
+  LineKind lineKind() const { return kind_; }
+
+  // Position p (1-based) of the current logical line.
+  char at(unsigned p) const { return lineBuffer[p - 1]; }
+
+  char lineBuffer[kLineBufferSize];
+  unsigned lineEnd = 0;
+  std::uint32_t lineCount = 0;
+  bool sourceEnded = false;
+  ReaderState state = ReaderState::Initial;
+
+ private:
+  void readSourceRecord();
+  LineKind classify() const;
+
+  Run& run_;
+  InputFile file_;
+  RecordSource* source_ = nullptr;
+  char record_[kRecordSize];
+  LineKind kind_ = LineKind::Ordinary;
+};
+
+}  // namespace qm

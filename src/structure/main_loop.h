@@ -1,0 +1,30 @@
+// The main processing loop and division recognition.
+#pragma once
+
+#include <cstdint>
+
+namespace qm {
+
+class Run;
+
+class MainLoop {
+ public:
+  explicit MainLoop(Run& run) : run_(run) {}
+
+  // Reads the whole source item by item into the output stream; returns at the end of input.
+  void run();
+  // First step of the output stream for an area-A item (Type "P"): division headers and their
+  // warnings, the inserted full stop, the line-break copy; leaves the item as a Type "P" item
+  // at column 8 for the formatter to go on with.
+  void recognizeDivision();
+  // Passes the current item to the output stream.
+  void passItem();
+
+  char divisionState = ' ';
+  std::uint32_t outputWordCount = 0;
+
+ private:
+  Run& run_;
+};
+
+}  // namespace qm

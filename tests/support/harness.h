@@ -1,0 +1,42 @@
+// Running QUILLMAP in tests: the real binary in a temporary folder, or a whole run in this
+// process over in-memory files.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+namespace qmtest {
+
+using Files = std::map<std::string, std::string>;
+
+struct RunResult {
+  std::string console;  // standard output
+  std::string errors;   // standard error (binary runs only)
+  int exitCode = -1;
+  Files files;          // every file in the folder after the run
+};
+
+// Runs build/quillmap with `args` in a fresh temporary folder holding `files`, with `input` as
+// standard input. The folder is removed afterwards.
+RunResult runBinary(const std::vector<std::string>& args, const Files& files,
+                    const std::string& input = "");
+
+// A whole run in this process over in-memory files; the console echoes the entry as a
+// transcript taken from piped input does.
+RunResult runInProcess(const qm::RunOptions& options, const Files& files,
+                       const std::string& input = "");
+
+// The contents of a file of the project, by its path from the project's root.
+std::string projectFile(const std::string& relativePath);
+std::string readFile(const std::string& path);
+
+// Source records from lines of text, each ended by LF.
+std::string lines(const std::vector<std::string>& records);
+
+// The banner as the console shows it (six lines).
+std::string banner();
+
+}  // namespace qmtest
