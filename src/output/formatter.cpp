@@ -1,6 +1,6 @@
-// STUB: to be replaced by the output formatter.
 #include "output/formatter.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/run.h"
@@ -9,6 +9,123 @@ namespace qm {
 
 Formatter::Formatter(Run& run) : run_(run) { std::memset(ifLevelFlags, ' ', sizeof ifLevelFlags); }
 
-void Formatter::formatOutputItem() { run_.batcher.addOutputItem(); }
+void Formatter::pass() { run_.batcher.addOutputItem(); }
+
+void Formatter::formatOutputItem() {
+  SourceItem& it = run_.item;
+  switch (resume) {
+    case FormatterResume::WorkingStorageHeader:
+      // The header sentence goes out as it is; its full stop ends it like any full stop
+      // ends a sentence, for the word counters.
+      if (it.type == '.') {
+        run_.mainLoop.outputWordCount = 0;
+        run_.scanner.sentenceWordCount = 0;
+        resume = FormatterResume::Normal;
+      }
+      pass();
+      return;
+    case FormatterResume::ParagraphHeader:
+      if (it.type == ' ' || it.type == 'X') {
+        pass();
+        return;
+      }
+      resume = FormatterResume::Normal;
+      formatOrdinary();
+      return;
+    case FormatterResume::Normal:
+      break;
+  }
+
+  it.indent = static_cast<std::uint32_t>(std::abs(currentIndent));
+  if (it.type != 'P') {
+    formatOrdinary();
+    return;
+  }
+  // Division recognition may put items of its own (a full stop, the line break) into the
+  // stream first; they come back here at Normal.
+  run_.mainLoop.recognizeDivision();
+  if (it.is("WORKING-STORAGE")) {
+    pass();
+    resume = FormatterResume::WorkingStorageHeader;
+  } else if (run_.mainLoop.divisionState == 'P') {
+    pass();
+    resume = FormatterResume::ParagraphHeader;
+  } else {
+    pass();
+  }
+}
+
+void Formatter::formatOrdinary() {
+  SourceItem& it = run_.item;
+  switch (it.type) {
+    case 'W':
+      formatWord();
+      return;
+    case '.':
+      fullStopResets();
+      pass();
+      return;
+    case '*':
+      it.outputColumn = 7;
+      if (run_.reader.at(8) == '$') run_.format.addFormatEntry();
+      pass();
+      return;
+    case ',':
+      // The comma, a line break after it, and the continuation at column 20.
+      pass();
+      it.type = 'X';
+      pass();
+      it.type = 'T';
+      it.clearText();
+      it.outputColumn = 20;
+      it.size = 0;
+      pass();
+      return;
+    default:
+      pass();
+      return;
+  }
+}
+
+void Formatter::formatWord() {
+  SourceItem& it = run_.item;
+  ++run_.mainLoop.outputWordCount;
+  if (it.is("IF") || it.is("WHEN") || it.is("AT")) {
+    openLevel();
+  } else if (it.is("ELSE")) {
+    elseWord();
+  } else if (it.is("THEN")) {
+    it.indent = static_cast<std::uint32_t>(std::abs(currentIndent - static_cast<std::int32_t>(indentStep)));
+  } else if (it.is("TO")) {
+    if (isWord(run_.batcher.lastVerb, sizeof run_.batcher.lastVerb, "GO")) it.outputColumn = 0;
+  }
+  pass();
+}
+
+// The word itself keeps the indentation it had before the level opened.
+void Formatter::openLevel() {
+  if (ifDepth < kIfLevels) {
+    ++ifDepth;
+    ifLevelFlags[ifDepth - 1] = '1';
+  }
+  currentIndent += static_cast<std::int32_t>(indentStep);
+}
+
+void Formatter::elseWord() {
+  SourceItem& it = run_.item;
+  while (ifDepth >= 1 && ifLevelFlags[ifDepth - 1] != '1') --ifDepth;
+  if (ifDepth >= 1) ifLevelFlags[ifDepth - 1] = '2';
+  std::int32_t step = static_cast<std::int32_t>(indentStep);
+  currentIndent = static_cast<std::int32_t>(ifDepth) * step;
+  it.indent = static_cast<std::uint32_t>(std::abs(currentIndent - step));
+}
+
+void Formatter::fullStopResets() {
+  ifDepth = 0;
+  currentIndent = 0;
+  run_.item.indent = 0;
+  run_.mainLoop.outputWordCount = 0;
+  run_.scanner.sentenceWordCount = 0;
+}
 
 }  // namespace qm

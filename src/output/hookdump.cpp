@@ -1,8 +1,70 @@
-// STUB: to be replaced by the trace hook.
 #include "output/hookdump.h"
+
+#include <charconv>
+
+#include "driver/run.h"
+#include "output/hook_table.h"
 
 namespace qm {
 
-int hookDumpModule(Run&, void* const*, std::size_t) { return 0; }
+namespace {
+
+void appendNumber(std::string& out, std::uint32_t value) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void appendEntry(std::string& out, std::uint32_t i, HookEntryView e) {
+  appendNumber(out, i);
+  out += '\t';
+  out += e.type();
+  out += '\t';
+  out += e.subtype();
+  out += '\t';
+  out += e.mark();
+  for (std::uint32_t n : {e.size(), e.inputColumn(), e.outputColumn(), e.indent()}) {
+    out += '\t';
+    appendNumber(out, n);
+  }
+  out += '\t';
+  out += trimmed(e.text(), 80);
+  out += '\n';
+}
+
+// The trace cannot be written: said once, and the run goes on untraced.
+void giveUp(Run& run) {
+  run.hookdump.unwritable = true;
+  run.hookdump.file.close();
+  run.console.display("HOOKDUMP: cannot write HOOKDUMP.TXT; the calls from here on are not traced");
+}
+
+}  // namespace
+
+int hookDumpModule(Run& run, void* const* params, std::size_t count) {
+  HookDumpState& s = run.hookdump;
+  if (count < 1 || params[0] == nullptr) return 0;
+  if (s.calls == 0 && !s.file.open(run.files, "HOOKDUMP.TXT")) giveUp(run);
+  ++s.calls;
+  if (s.unwritable) return 0;
+
+  const unsigned char* table = static_cast<const unsigned char*>(params[0]);
+  std::uint32_t entryCount = getBigEndian(table, 4);
+  std::uint32_t listed = entryCount < kHookEntries ? entryCount : kHookEntries;
+  std::string& out = s.text;
+  out.clear();
+  out += "CALL ";
+  appendNumber(out, s.calls);
+  out += " COUNT ";
+  appendNumber(out, entryCount);
+  out += " FIRST ";
+  out += static_cast<char>(table[kHookHeadSize + 13]);
+  out += '\n';
+  for (std::uint32_t i = 1; i <= listed; ++i)
+    appendEntry(out, i, HookEntryView{table + kHookHeadSize + kHookEntrySize * (i - 1)});
+  s.file.writeRaw(out);
+  if (s.file.failed()) giveUp(run);
+  return 0;
+}
 
 }  // namespace qm

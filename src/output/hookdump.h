@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "runtime/files.h"
 
@@ -13,8 +14,14 @@ class Run;
 struct HookDumpState {
   OutputFile file;
   std::uint32_t calls = 0;
+  bool unwritable = false;  // HOOKDUMP.TXT could not be created: the calls are not traced
+  std::string text;         // one call's lines, reused from call to call
 };
 
+// Appends, for each call:
+//   CALL <n> COUNT <EntryCount> FIRST <Type byte of entry 1>
+//   <i>\t<Type>\t<Subtype>\t<Mark>\t<Size>\t<InputColumn>\t<OutputColumn>\t<Indent>\t<Text>
+// for entries 1 to min(EntryCount, 500), with LF line ends. Never ends the run; returns 0.
 int hookDumpModule(Run& run, void* const* params, std::size_t count);
 
 }  // namespace qm

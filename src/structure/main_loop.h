@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "scan/source_item.h"
+
 namespace qm {
 
 class Run;
@@ -24,7 +26,14 @@ class MainLoop {
   std::uint32_t outputWordCount = 0;
 
  private:
+  bool endOfInput() const;
+  bool isProcedureStart() const;
+  void startProcedure();
+  void followDivisionHeader();
+  void insertFullStop();
+
   Run& run_;
+  SourceItem saved_;  // the area-A item while an inserted full stop goes out
 };
 
 }  // namespace qm
