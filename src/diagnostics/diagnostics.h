@@ -7,6 +7,9 @@ namespace qm {
 
 class Run;
 
+inline constexpr unsigned kMessageCount = 40;
+inline constexpr unsigned kDiagnosticLineSize = 132;
+
 class Diagnostics {
  public:
   explicit Diagnostics(Run& run) : run_(run) {}

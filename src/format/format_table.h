@@ -41,6 +41,10 @@ class FormatTable {
   unsigned top = 0;
 
  private:
+  void buildTree();
+  std::uint16_t subtree(const std::uint16_t* order, unsigned lo, unsigned hi);
+  void apply(const FormatEntry& entry);
+
   Run& run_;
 };
 

@@ -25,6 +25,10 @@ class Scanner {
   char pendingLabel[20];
 
  private:
+  bool scanLine();
+  void startItem(unsigned position);
+  bool nextIsSpace(unsigned position, unsigned limit) const;
+
   Run& run_;
 };
 

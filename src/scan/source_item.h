@@ -46,6 +46,16 @@ struct SourceItem {
     text[index] = c;
     if (index + 1 > dirty) dirty = index + 1;
   }
+  // Line breaks, comment lines, the end of input, separators and punctuation are never
+  // classified through the format table.
+  bool isUnclassified() const {
+    switch (type) {
+      case 'X': case '*': case '$': case ' ': case '.': case ',': case ';':
+        return true;
+      default:
+        return false;
+    }
+  }
   // The first 30 characters, as keyword tests and the format table compare them.
   std::string_view key30() const { return std::string_view(text, 30); }
   bool is(std::string_view keyword) const { return isWord(text, 30, keyword); }
