@@ -1,0 +1,259 @@
+// The item scanner: the item sequences that lines give in each division, literals, comment
+// lines, labels, the end of input and the level-number rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace {
+
+// Source records from a list of lines (padded to 80 columns).
+class LineSource : public qm::RecordSource {
+ public:
+  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool readRecord(char* record) override {
+    if (next_ >= lines_.size()) return false;
+    const std::string& line = lines_[next_++];
+    std::memset(record, ' ', qm::kRecordSize);
+    std::memcpy(record, line.data(), std::min<std::size_t>(line.size(), qm::kRecordSize));
+    return true;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  // A run whose format table is `table` and whose source is `lines`.
+  void start(const std::vector<std::string>& lines, char division, const std::string& table =
+                                                                        " 01                            L\n"
+                                                                        " 05                            L\n"
+                                                                        "PMOVE                          V\n"
+                                                                        "PWHILE                         J\n") {
+    mem.files["STRTABLE.TXT"] = table;
+    run = std::make_unique<qm::Run>(options, console, files);
+    run->format.load();
+    source = std::make_unique<LineSource>(lines);
+    run->reader.setRecordSource(source.get());
+    run->mainLoop.divisionState = division;
+  }
+
+  // The next item as  type subtype size @column "text".
+  std::string next() {
+    run->scanner.fetchItem();
+    return describe();
+  }
+  std::string describe() const {
+    const qm::SourceItem& it = run->item;
+    std::string s;
+    s += it.type;
+    s += it.subtype;
+    s += ' ' + std::to_string(it.size) + " @" + std::to_string(it.inputColumn) + " \"" +
+         std::string(qm::trimmed(it.text, qm::kItemTextSize)) + "\"";
+    return s;
+  }
+  std::vector<std::string> items(std::size_t n) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(next());
+    return out;
+  }
+
+  qm::MemoryFiles mem;
+  qm::FileSystem files{&mem};
+  std::istringstream in;
+  std::ostringstream out;
+  qm::Console console{in, out, true};
+  qm::RunOptions options;
+  std::unique_ptr<qm::Run> run;
+  std::unique_ptr<LineSource> source;
+};
+
+TEST_F(ScannerTest, DataEntryInDataDivision) {
+  start({"       01  A PIC X(5)."}, 'D');
+  EXPECT_EQ(items(10), (std::vector<std::string>{
+                           "   1 @1 \"\"", "WL 2 @8 \"01\"", "   1 @10 \"\"", "W  1 @12 \"A\"",
+                           "   1 @13 \"\"", "W  3 @14 \"PIC\"", "   1 @17 \"\"", "W  4 @18 \"X(5)\"",
+                           ".  1 @22 \".\"", "$  1 @22 \".\""}));
+  EXPECT_EQ(run->scanner.sentenceWordCount, 4u);  // 01, A, PIC, X(5)
+}
+
+TEST_F(ScannerTest, ParenthesesSplitWordsOnlyInProcedureDivision) {
+  start({"       01  A PIC X(5)."}, 'P');
+  EXPECT_EQ(items(12), (std::vector<std::string>{
+                           "   1 @1 \"\"", "WL 2 @8 \"01\"", "   1 @10 \"\"", "W  1 @12 \"A\"",
+                           "   1 @13 \"\"", "W  3 @14 \"PIC\"", "   1 @17 \"\"", "W  1 @18 \"X\"",
+                           "(  1 @19 \"(\"", "W  1 @20 \"5\"", ")  1 @21 \")\"", ".  1 @22 \".\""}));
+
+  start({"           X (5)"}, 'D');
+  EXPECT_EQ(items(5), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"X\"", "   1 @13 \"\"",
+                                                "(  1 @14 \"(\"", "W  2 @15 \"5)\""}));
+}
+
+TEST_F(ScannerTest, PunctuationOnlyBeforeASpace) {
+  start({"           3.14 1,000 A. B;C; D=E"}, 'P');
+  EXPECT_EQ(items(13), (std::vector<std::string>{
+                           "   1 @1 \"\"", "W  4 @12 \"3.14\"", "   1 @16 \"\"", "W  5 @17 \"1,000\"",
+                           "   1 @22 \"\"", "W  1 @23 \"A\"", ".  1 @24 \".\"", "   1 @25 \"\"",
+                           "W  3 @26 \"B;C\"", ";  1 @29 \";\"", "   1 @30 \"\"", "W  3 @31 \"D=E\"",
+                           "$  3 @31 \"D=E\""}));
+  // A full stop at the very end of the line is followed by the (blank) rest of the buffer.
+  start({std::string(71, ' ') + "A."}, 'P');
+  EXPECT_EQ(items(3), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @72 \"A\"", "$  1 @72 \"A\""}));
+}
+
+TEST_F(ScannerTest, Literals) {
+  start({"           'IT''S' \"A'B\"X", std::string(70, ' ') + "'A"}, 'D');
+  EXPECT_EQ(items(8), (std::vector<std::string>{
+                          "   1 @1 \"\"", "L  7 @12 \"'IT''S'\"", "   1 @19 \"\"",
+                          "L  5 @20 \"\"A'B\"\"", "W  1 @25 \"X\"",
+                          "   1 @1 \"\"", "L  3 @71 \"'A'\"", "$  3 @71 \"'A'\""}));
+  // An unterminated literal runs to the end of the line, spaces included.
+  start({"           \"AB"}, 'D');
+  next();
+  EXPECT_EQ(next(), "L  62 @12 \"\"AB" + std::string(58, ' ') + "\"\"");
+}
+
+TEST_F(ScannerTest, ColumnElevenIsAreaAOutsideTheDataDivision) {
+  for (char division : {' ', 'I', 'E', 'D', 'P'}) {
+    start({"          X", "         Y", "        Z", "           B"}, division);
+    std::vector<std::string> got;
+    for (int i = 0; i < 8; ++i) got.push_back(next().substr(0, 1));
+    std::string expected = division == 'D' ? "W" : "P";
+    EXPECT_EQ(got, (std::vector<std::string>{" ", expected, " ", "P", " ", "P", " ", "W"}))
+        << "division '" << division << "'";
+  }
+}
+
+TEST_F(ScannerTest, CommentLineGivesLineBreakThenComment) {
+  start({"       MOVE A", "      * NOTE ABOUT IT", "           B"}, 'P');
+  items(4);
+  run->item.outputColumn = 44;  // the line break leaves every field as it was
+  run->item.indent = 9;
+  EXPECT_EQ(next(), "X  1 @13 \"A\"");
+  EXPECT_EQ(run->item.outputColumn, 44u);
+  EXPECT_EQ(next(), "*  66 @13 \"* NOTE ABOUT IT\"");
+  EXPECT_EQ(run->item.outputColumn, 7u);
+  EXPECT_EQ(run->item.indent, 9u);
+  EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"B\""}));
+}
+
+TEST_F(ScannerTest, CommentItemHoldsPositionsSevenTo74) {
+  // A continuation joined to a comment line reaches positions 73 and 74.
+  std::string first = "      *" + std::string(64, 'C') + "Z";
+  start({first, "      -    KLMN"}, 'P');
+  next();
+  next();
+  EXPECT_EQ(std::string(run->item.text, 70), first.substr(6) + "KL" + "  ");
+  EXPECT_EQ(run->item.size, 66u);
+}
+
+TEST_F(ScannerTest, EndOfInputRepeatsWithFlag) {
+  start({}, ' ');
+  EXPECT_EQ(next()[0], '$');
+  EXPECT_EQ(run->scanner.endOfInputFlag, '0');
+  EXPECT_EQ(next()[0], '$');
+  EXPECT_EQ(run->scanner.endOfInputFlag, '1');
+  EXPECT_EQ(next()[0], '$');
+  EXPECT_EQ(run->scanner.endOfInputFlag, '1');
+}
+
+TEST_F(ScannerTest, LabelsAreKeptAside) {
+  start({"           :DONE MOVE", "           :AGAIN", "      * C", "           :LAST"}, 'P');
+  EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "   1 @17 \"\""}));
+  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":DONE               ");
+  EXPECT_EQ(next(), "WV 4 @18 \"MOVE\"");
+  // A label followed by a comment line: the line break keeps the label's text but is returned.
+  EXPECT_EQ(next(), "   1 @1 \"\"");
+  EXPECT_EQ(next(), "X  6 @12 \":AGAIN\"");
+  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":AGAIN              ");
+  EXPECT_EQ(next()[0], '*');
+  EXPECT_EQ(next(), "   1 @1 \"\"");
+  EXPECT_EQ(next(), "$  5 @12 \":LAST\"");
+  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":LAST               ");
+}
+
+TEST_F(ScannerTest, LongLabelIsCutToTwentyCharacters) {
+  start({"           :ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, 'P');
+  next();
+  EXPECT_EQ(next()[0], '$');
+  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":ABCDEFGHIJKLMNOPQRS");
+}
+
+TEST_F(ScannerTest, CommentLineIsNeverTakenForALabel) {
+  start({"      :NOT A LABEL"}, 'P');
+  EXPECT_EQ(next()[0], 'X');
+  EXPECT_EQ(next(), "*  66 @" + std::to_string(run->item.inputColumn) + " \":NOT A LABEL\"");
+  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
+}
+
+TEST_F(ScannerTest, LevelNumberRuleOnlyAtSentenceStart) {
+  // No level numbers in the table: the rule alone decides the Type of an area-A number.
+  start({"       05 MOVE", "       05 7 123"}, 'P', "PMOVE                          V\n");
+  EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @1 \"\"", "W  2 @8 \"05\"", "   1 @10 \"\"",
+                                                "WV 4 @11 \"MOVE\""}));
+  EXPECT_EQ(run->scanner.sentenceWordCount, 2u);
+  EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "P  2 @8 \"05\""}));
+  run->scanner.sentenceWordCount = 0;  // as a full stop would
+  EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @10 \"\"", "W  1 @11 \"7\"", "   1 @12 \"\"",
+                                                "W  3 @13 \"123\""}));
+}
+
+TEST_F(ScannerTest, LevelNumberAndDataNameRules) {
+  start({"           05 A 05 A1 ABC"}, 'D',
+        " 05                            L\n"
+        " A                             Q\n");
+  EXPECT_EQ(next(), "   1 @1 \"\"");
+  EXPECT_EQ(next(), "WL 2 @12 \"05\"");
+  run->batcher.lastItemSubtype = 'L';  // as when the level number has gone to the batch
+  next();
+  // The data name's "D" lasts only until the lookup: the table's value, or a space.
+  EXPECT_EQ(next(), "WQ 1 @15 \"A\"");
+  next();
+  EXPECT_EQ(next(), "WL 2 @17 \"05\"");  // from the table, not the rule
+  next();
+  EXPECT_EQ(next(), "W  2 @20 \"A1\"");
+  EXPECT_EQ(run->scanner.sentenceWordCount, 4u);
+}
+
+TEST_F(ScannerTest, KeywordsAreNotCountedAndAreaAWordsStopClassification) {
+  start({"           WHILE MOVE", "       MOVE"}, 'P');
+  EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @1 \"\"", "WJ 5 @12 \"WHILE\"", "   1 @17 \"\"",
+                                                "WV 4 @18 \"MOVE\""}));
+  EXPECT_EQ(run->scanner.sentenceWordCount, 1u);
+  // An area-A word keeps Type "P" unless the table makes it a verb or a level number.
+  start({"       WHILE X", "       OTHER"}, 'P');
+  EXPECT_EQ(items(2)[1], "PJ 5 @8 \"WHILE\"");
+  items(3);
+  EXPECT_EQ(next(), "P  5 @8 \"OTHER\"");
+  EXPECT_EQ(run->scanner.sentenceWordCount, 1u);
+}
+
+TEST_F(ScannerTest, WordsRunIntoContinuationText) {
+  // A literal continued on the next line arrives as one item.
+  std::string first = "           MOVE \"ABC" + std::string(52, ' ');
+  first.resize(72, ' ');
+  start({first, "      -    \"DEF\" TO X."}, 'P');
+  items(3);
+  EXPECT_EQ(next(), "L  60 @17 \"\"ABC" + std::string(52, ' ') + "DEF\"\"");
+}
+
+TEST_F(ScannerTest, NeverScansPastPosition970) {
+  // Continuations fill the line to position 969; a literal left open closes there.
+  std::vector<std::string> lines{"           \"" + std::string(60, 'A')};
+  for (int i = 0; i < 20; ++i) lines.push_back("      -    \"" + std::string(60, 'B'));
+  start(lines, 'P');
+  next();
+  next();
+  EXPECT_EQ(run->item.type, 'L');
+  EXPECT_EQ(run->item.size, 970u - 12u + 2u);
+  EXPECT_EQ(next()[0], '$');
+}
+
+}  // namespace
