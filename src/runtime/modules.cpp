@@ -18,7 +18,10 @@ std::string moduleNameOf(std::string_view nameField) {
 
 int Modules::call(std::string_view nameField, std::initializer_list<void*> params) {
   std::string name = moduleNameOf(nameField);
-  ModuleEntry entry = findModule(name);
+  ModuleEntry entry = nullptr;
+  for (const Defined& d : defined_)
+    if (d.name == name) entry = d.entry;
+  if (!entry) entry = findModule(name);
   if (!entry) moduleNotFoundError(run_, name);
   int rc = entry(run_, params.begin(), params.size());
   run_.returnCode = rc;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -32,9 +33,19 @@ class Modules {
   // Calls the named module. The callee's return code becomes the run's return code and is
   // returned. An unknown module ends the run with run-time error 173.
   int call(std::string_view nameField, std::initializer_list<void*> params);
+  // Adds a module for this run only, found before the system's own (a program that embeds
+  // the engine with its own hook; tests).
+  void define(std::string_view upperName, ModuleEntry entry) {
+    defined_.push_back({std::string(upperName), entry});
+  }
 
  private:
+  struct Defined {
+    std::string name;
+    ModuleEntry entry;
+  };
   Run& run_;
+  std::vector<Defined> defined_;
 };
 
 // Run-time errors: the platform's message on the console, then the end of the run with the
