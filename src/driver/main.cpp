@@ -41,6 +41,7 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   qm::RunOptions options;
+  bool optionsEnded = false;  // after "--" every argument is a SOURCE
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string& out) {
@@ -48,9 +49,14 @@ int main(int argc, char** argv) {
       out = argv[++i];
       return true;
     };
-    if (arg == "--help" || arg == "-h") {
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (options.source) return usageError("only one SOURCE may be given");
+      options.source = std::string(arg);
+    } else if (arg == "--help" || arg == "-h") {
       printHelp();
       return 0;
+    } else if (arg == "--") {
+      optionsEnded = true;
     } else if (arg == "--version") {
       std::cout << "quillmap " << QUILLMAP_VERSION << "\n";
       return 0;
@@ -74,12 +80,8 @@ int main(int argc, char** argv) {
       if (!value(options.jsonFile)) return usageError("--json needs a file name");
     } else if (arg == "--csv") {
       if (!value(options.csvFile)) return usageError("--csv needs a file name");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usageError("unknown option '" + std::string(arg) + "'");
-    } else if (options.source) {
-      return usageError("only one SOURCE may be given");
     } else {
-      options.source = std::string(arg);
+      return usageError("unknown option '" + std::string(arg) + "'");
     }
   }
 

@@ -21,13 +21,19 @@ void Console::displayNoEnd(std::string_view text) {
 void Console::accept(char* field, std::size_t n) {
   std::memset(field, ' ', n);
   std::size_t filled = 0;
+  int c;
   for (;;) {
-    int c = in_.get();
+    c = in_.get();
     if (c == std::char_traits<char>::eof() || c == '\n' || c == 0x1A) break;
     if (c == '\r') continue;
     if (filled < n) field[filled++] = static_cast<char>(c);
   }
-  if (echo_) display(trimmed(field, n));
+  // The console moves to a new line: a terminal has echoed the entry and its line feed, but
+  // not a line end when the entry ended otherwise.
+  if (echo_)
+    display(trimmed(field, n));
+  else if (c != '\n')
+    out_.put('\n');
 }
 
 void Console::acceptGiven(char* field, std::size_t n, std::string_view given) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace qm {
 
@@ -20,6 +22,9 @@ std::string FileSystem::nameOf(std::string_view nameField) {
 bool FileSystem::exists(const std::string& name) const {
   if (name.empty()) return false;
   if (memory_) return memory_->files.count(name) != 0;
+  // A folder of that name is no input file (it would open, then read as empty).
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) return false;
   std::FILE* fp = std::fopen(name.c_str(), "rb");
   if (!fp) return false;
   std::fclose(fp);
@@ -43,8 +48,14 @@ bool InputFile::open(const FileSystem& fs, std::string_view nameField) {
     openBytes(it->second);
     return true;
   }
+  std::error_code ec;
   fp_ = std::fopen(name_.c_str(), "rb");
   if (!fp_) return false;
+  if (std::filesystem::is_directory(name_, ec)) {
+    std::fclose(fp_);
+    fp_ = nullptr;
+    return false;
+  }
   buffer_.resize(kBufferSize);
   cur_ = end_ = buffer_.data();
   open_ = true;
@@ -81,6 +92,12 @@ int InputFile::peek() {
   return static_cast<unsigned char>(*cur_);
 }
 
+// Control characters that a read drops: below 0x1B, except those that end a line, end the
+// data or expand (tab).
+bool InputFile::isDropped(int c) {
+  return c >= 0 && c < 0x1B && c != '\t' && c != '\r' && c != '\n' && c != 0x1A;
+}
+
 int InputFile::next() {
   int c = peek();
   if (c >= 0) ++cur_;
@@ -108,6 +125,7 @@ bool InputFile::read(char* record, std::size_t length) {
       ended_ = true;
       return started;
     }
+    if (isDropped(c)) continue;
     started = true;
     if (c == '\t') {
       std::size_t to = (pos / 8 + 1) * 8;
@@ -116,14 +134,13 @@ bool InputFile::read(char* record, std::size_t length) {
         tabOverflow_ = true;
       }
       pos = to;  // the record is already spaces
-    } else if (c < 0x1B) {
-      continue;  // other control characters are dropped
     } else {
       record[pos++] = static_cast<char>(c);
     }
     if (pos >= length) {
-      // A full record: the line end right after it belongs to it; anything else comes
-      // back as the next record.
+      // A full record: the line end right after it belongs to it (dropped characters in
+      // between do not count); anything else comes back as the next record.
+      while (isDropped(peek())) next();
       int d = peek();
       if (d == '\r') {
         next();

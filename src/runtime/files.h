@@ -54,6 +54,7 @@ class InputFile {
   const std::string& name() const { return name_; }
 
  private:
+  static bool isDropped(int c);
   int next();  // the next byte, or -1 at the end
   int peek();
 

@@ -1,4 +1,3 @@
-// STUB: to be replaced by the source reader.
 #include "scan/source_reader.h"
 
 #include <cstring>
@@ -6,6 +5,28 @@
 #include "driver/run.h"
 
 namespace qm {
+
+namespace {
+
+// Record columns (1-based) and line buffer positions.
+constexpr unsigned kIndicatorColumn = 7;
+constexpr unsigned kAreaBColumn = 12;
+constexpr unsigned kLastTextColumn = 72;
+// Continuation text goes to positions 73..969; position 970 onwards stays spaces.
+constexpr unsigned kLineEndLimit = 970;
+
+constexpr unsigned kFieldCount = 6;
+constexpr unsigned kFieldWidth = 24;
+
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// The words that make a listing-control line. Only these exact fields count: a data name
+// such as SKIP-COUNT or a word inside a literal must not make a line vanish from the program.
+bool isListingControlWord(std::string_view field) {
+  return field == "EJECT" || field == "SKIP1" || field == "SKIP2" || field == "SKIP3";
+}
+
+}  // namespace
 
 SourceReader::SourceReader(Run& run) : run_(run) {
   std::memset(lineBuffer, ' ', sizeof lineBuffer);
@@ -18,10 +39,76 @@ void SourceReader::open(std::string_view nameField) {
 
 void SourceReader::close() { file_.close(); }
 
-bool SourceReader::readLogicalLine() { return false; }
+void SourceReader::readSourceRecord() {
+  std::memset(record_, ' ', sizeof record_);
+  bool got = source_ ? source_->readRecord(record_) : file_.read(record_, kRecordSize);
+  if (!got) {
+    sourceEnded = true;
+    return;
+  }
+  ++lineCount;
+  // A record whose columns 7-72 are blank becomes the comment line *BLANK.
+  const char* text = record_ + kIndicatorColumn - 1;
+  const unsigned width = kLastTextColumn - kIndicatorColumn + 1;
+  for (unsigned i = 0; i < width; ++i)
+    if (text[i] != ' ') return;
+  std::memcpy(record_ + kIndicatorColumn - 1, "*BLANK", 6);
+}
 
-void SourceReader::readSourceRecord() {}
+bool SourceReader::readLogicalLine() {
+  if (state == ReaderState::Exhausted) return false;
+  if (state == ReaderState::Initial) readSourceRecord();
+  if (sourceEnded) {
+    state = ReaderState::Exhausted;
+    return false;
+  }
 
-LineKind SourceReader::classify() const { return LineKind::Ordinary; }
+  std::memset(lineBuffer, ' ', sizeof lineBuffer);
+  std::memcpy(lineBuffer + kIndicatorColumn - 1, record_ + kIndicatorColumn - 1,
+              kLastTextColumn - kIndicatorColumn + 1);
+  unsigned append = kLastTextColumn;  // the last position filled so far
+
+  readSourceRecord();
+  while (!sourceEnded && record_[kIndicatorColumn - 1] == '-') {
+    unsigned start = kAreaBColumn;
+    while (start <= kLastTextColumn && record_[start - 1] == ' ') ++start;
+    if (start <= kLastTextColumn && isQuote(record_[start - 1])) ++start;
+    for (unsigned col = start; col <= kLastTextColumn; ++col) {
+      if (append >= kLineEndLimit) break;  // the rest of the text is dropped
+      ++append;
+      if (append < kLineEndLimit) lineBuffer[append - 1] = record_[col - 1];
+    }
+    readSourceRecord();
+  }
+
+  lineEnd = append;
+  state = ReaderState::RecordPending;
+  kind_ = classify();
+  return true;
+}
+
+// A listing-control line has EJECT, SKIP1, SKIP2 or SKIP3 among the first six fields of the
+// line, where a field ends at a full stop (consumed) or at a run of spaces (all consumed).
+// Position 1 is a space, so the first field is always empty.
+LineKind SourceReader::classify() const {
+  unsigned p = 0;
+  for (unsigned field = 0; field < kFieldCount; ++field) {
+    unsigned begin = p;
+    while (p < kLineBufferSize && lineBuffer[p] != ' ' && lineBuffer[p] != '.') ++p;
+    unsigned length = p - begin;
+    if (length > kFieldWidth) length = kFieldWidth;
+    if (isListingControlWord(std::string_view(lineBuffer + begin, length)))
+      return LineKind::ListingControl;
+    if (p >= kLineBufferSize) break;  // the remaining fields are empty
+    if (lineBuffer[p] == '.') {
+      ++p;
+    } else {
+      while (p < kLineBufferSize && lineBuffer[p] == ' ') ++p;
+    }
+  }
+  char indicator = lineBuffer[kIndicatorColumn - 1];
+  if (indicator != ' ' && indicator != '-') return LineKind::Comment;
+  return LineKind::Ordinary;
+}
 
 }  // namespace qm

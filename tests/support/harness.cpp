@@ -91,6 +91,12 @@ RunResult runBinary(const std::vector<std::string>& args, const Files& files,
   return result;
 }
 
+qm::Run& MemoryRun::start() {
+  run.reset();
+  run = std::make_unique<qm::Run>(options, console, files);
+  return *run;
+}
+
 RunResult runInProcess(const qm::RunOptions& options, const Files& files,
                        const std::string& input) {
   qm::MemoryFiles mem;

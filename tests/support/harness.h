@@ -3,10 +3,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/run.h"
 
 namespace qmtest {
 
@@ -28,6 +31,20 @@ RunResult runBinary(const std::vector<std::string>& args, const Files& files,
 // transcript taken from piped input does.
 RunResult runInProcess(const qm::RunOptions& options, const Files& files,
                        const std::string& input = "");
+
+// A run over an in-memory folder, for tests of one module: fill `memory` and `options`, then
+// start() makes the run (a fresh one each time); the console writes to `out`.
+struct MemoryRun {
+  qm::MemoryFiles memory;
+  qm::FileSystem files{&memory};
+  std::istringstream in;
+  std::ostringstream out;
+  qm::Console console{in, out, true};
+  qm::RunOptions options;
+  std::unique_ptr<qm::Run> run;
+
+  qm::Run& start();
+};
 
 // The contents of a file of the project, by its path from the project's root.
 std::string projectFile(const std::string& relativePath);

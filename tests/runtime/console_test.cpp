@@ -1,0 +1,135 @@
+#include "runtime/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/harness.h"
+
+namespace {
+
+struct Entry {
+  std::string field;  // the 40-character field after the entry
+  std::string shown;  // what the console wrote
+};
+
+// Accepts `count` entries from `input` into a 40-character field.
+std::vector<Entry> accept(const std::string& input, bool echo, int count = 1) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  qm::Console console(in, out, echo);
+  std::vector<Entry> entries;
+  for (int i = 0; i < count; ++i) {
+    char field[40];
+    std::memset(field, '?', sizeof field);
+    console.accept(field, sizeof field);
+    entries.push_back({std::string(field, sizeof field), out.str()});
+    out.str("");
+  }
+  return entries;
+}
+
+std::string pad40(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+
+TEST(ConsoleAccept, FieldIsClearedFilledAndCut) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string field;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "payroll.cbl\n", pad40("payroll.cbl"), "payroll.cbl\n"},
+      {"CR ignored", "PAY\rROLL.CBL\r\n", pad40("PAYROLL.CBL"), "PAYROLL.CBL\n"},
+      {"leading spaces kept", "  X.CBL \n", pad40("  X.CBL"), "  X.CBL\n"},
+      {"empty entry", "\n", pad40(""), "\n"},
+      {"end of input", "", pad40(""), "\n"},
+      {"unterminated", "LAST", pad40("LAST"), "LAST\n"},
+      {"Ctrl-Z ends the entry", "AB\x1A" "CD\n", pad40("AB"), "AB\n"},
+      {"exactly 40", std::string(40, 'N') + "\n", std::string(40, 'N'), std::string(40, 'N') + "\n"},
+      {"beyond 40 dropped", std::string(40, 'N') + "DROPPED\n", std::string(40, 'N'),
+       std::string(40, 'N') + "\n"},
+  };
+  for (const Case& c : cases) {
+    Entry e = accept(c.input, true)[0];
+    EXPECT_EQ(e.field, c.field) << c.what;
+    EXPECT_EQ(e.shown, c.shown) << c.what;
+  }
+}
+
+TEST(ConsoleAccept, RestOfALongLineIsConsumed) {
+  auto entries = accept(std::string(45, 'A') + "\nSECOND\n", true, 2);
+  EXPECT_EQ(entries[1].field, pad40("SECOND"));
+}
+
+TEST(ConsoleAccept, TerminalEchoesTheEntryItself) {
+  // Without echo nothing is written for an entry ended by its line feed (the terminal showed
+  // it); an entry ended otherwise still moves the console to a new line.
+  EXPECT_EQ(accept("A.CBL\n", false)[0].shown, "");
+  EXPECT_EQ(accept("A.CBL", false)[0].shown, "\n");
+  EXPECT_EQ(accept("A.CBL\r\n", false)[0].field, pad40("A.CBL"));
+}
+
+TEST(ConsoleAccept, GivenEntryIsShownAsTyped) {
+  std::istringstream in("NOT READ\n");
+  std::ostringstream out;
+  qm::Console console(in, out, false);
+  char field[40];
+  console.acceptGiven(field, sizeof field, std::string(41, 'G'));
+  EXPECT_EQ(std::string(field, 40), std::string(40, 'G'));
+  EXPECT_EQ(out.str(), std::string(40, 'G') + "\n");
+}
+
+TEST(ConsoleDisplay, TextGoesOutAsItIs) {
+  std::istringstream in;
+  std::ostringstream out;
+  qm::Console console(in, out, true);
+  console.display("TRAILING  ");
+  console.displayNoEnd("NO END ");
+  console.display("");
+  EXPECT_EQ(out.str(), "TRAILING  \nNO END \n");
+}
+
+// Call by name and the run-time errors, over a run of their own.
+class ModulesTest : public ::testing::Test {
+ protected:
+  qmtest::MemoryRun m;
+  qm::Run* run = &m.start();
+  std::ostringstream& out = m.out;
+
+  int endCode(void (*action)(qm::Run&)) {
+    try {
+      action(*run);
+    } catch (const qm::RunEnd& end) {
+      return end.code;
+    }
+    return -1;
+  }
+};
+
+TEST_F(ModulesTest, NamesAreCutAtTheFirstSpaceAndUpperCased) {
+  EXPECT_EQ(qm::moduleNameOf("pthook                        "), "PTHOOK");
+  EXPECT_EQ(qm::moduleNameOf("CobPic X"), "COBPIC");
+  EXPECT_NE(qm::findModule(qm::moduleNameOf("cobpic")), nullptr);
+  EXPECT_EQ(qm::findModule("cobpic"), nullptr);
+}
+
+TEST_F(ModulesTest, UnknownModuleIsRunTimeError173) {
+  EXPECT_EQ(endCode([](qm::Run& r) { r.modules.call("nosuch  PROG", {}); }), 173);
+  EXPECT_EQ(out.str(), "\nFailed to find program NOSUCH\nRun time error number: 173\n");
+}
+
+TEST_F(ModulesTest, OtherRunTimeErrors) {
+  EXPECT_EQ(endCode([](qm::Run& r) { qm::missingFileError(r); }), 13);
+  EXPECT_EQ(endCode([](qm::Run& r) { qm::moduleLoadError(r, "PTHOOK"); }), 198);
+  EXPECT_EQ(out.str(),
+            "\nRun time error number: 013\n"
+            "\nFailed to load program PTHOOK\nRun time error number: 198\n");
+}
+
+}  // namespace
