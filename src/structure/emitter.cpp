@@ -1,31 +1,278 @@
-// STUB: to be replaced by the generated-code emitters.
 #include "structure/emitter.h"
+
+#include <cstring>
 
 #include "driver/run.h"
 
 namespace qm {
 
-void Emitter::separator() {}
-void Emitter::word(std::string_view) {}
-void Emitter::wordSp(std::string_view) {}
-void Emitter::fullStop() {}
-void Emitter::comma() {}
-void Emitter::lineBreak() {}
-void Emitter::paragraph(std::string_view) {}
-void Emitter::goTo() {}
-void Emitter::nextSentence() {}
-void Emitter::exit() {}
-void Emitter::stateVectorRef() {}
-void Emitter::setResumePoint() {}
-void Emitter::resumeParagraph() {}
-void Emitter::structureParagraph() {}
-void Emitter::structureLabel() {}
-void Emitter::commentLine(std::string_view) {}
-void Emitter::invalidItemLine() {}
-void Emitter::notRecognisedLines() {}
-void Emitter::unexpectedEndOfFileLines() {}
-void Emitter::buildStructureLabel() {}
+namespace {
 
-int substrModule(Run&, void* const*, std::size_t) { return 0; }
+constexpr std::size_t kCommentSize = 66;
+constexpr std::size_t kLabelField = 20;   // prefix, suffix and hyphen end within 20 characters
+constexpr std::size_t kLabelWordSize = 10;
+
+// Characters of a fixed text field up to its first space.
+std::string_view fieldWord(const char* field, std::size_t width) {
+  return std::string_view(field, lengthToSpace(field, width));
+}
+
+}  // namespace
+
+void Emitter::pass() { run_.formatter.formatOutputItem(); }
+
+void Emitter::separator() {
+  SourceItem& it = run_.item;
+  it.type = ' ';
+  it.subtype = ' ';
+  it.clearText();
+  it.size = 1;
+  it.inputColumn = 0;
+  it.outputColumn = 0;
+  pass();
+}
+
+void Emitter::word(std::string_view text) {
+  SourceItem& it = run_.item;
+  it.type = 'W';
+  it.setText(text);
+  it.size = static_cast<std::uint32_t>(it.lengthToFirstSpace());
+  it.inputColumn = 0;
+  it.outputColumn = 0;
+  run_.format.reclassifyItem();
+  pass();
+}
+
+void Emitter::wordSp(std::string_view text) {
+  word(text);
+  separator();
+}
+
+void Emitter::fullStop() {
+  run_.scanner.sentenceWordCount = 0;
+  run_.mainLoop.outputWordCount = 0;
+  SourceItem& it = run_.item;
+  it.type = '.';
+  it.setText(".");
+  it.subtype = ' ';
+  it.size = 1;
+  it.outputColumn = 0;
+  pass();
+}
+
+void Emitter::comma() {
+  SourceItem& it = run_.item;
+  it.type = ',';
+  it.setText(",");
+  it.size = 1;
+  pass();
+}
+
+void Emitter::lineBreak() {
+  run_.item.type = 'X';
+  pass();
+}
+
+void Emitter::paragraphFromText() {
+  SourceItem& it = run_.item;
+  it.type = 'P';
+  it.outputColumn = 8;
+  it.indent = 0;
+  it.size = static_cast<std::uint32_t>(it.lengthToFirstSpace());
+  pass();
+  fullStop();
+  separator();
+}
+
+void Emitter::paragraph(std::string_view text) {
+  run_.item.setText(text);
+  paragraphFromText();
+}
+
+void Emitter::goTo() {
+  SourceItem& it = run_.item;
+  it.outputColumn = 0;
+  if (it.inputColumn < 12) it.inputColumn = 12;
+  it.type = 'W';
+  it.setText("GO");
+  it.size = 2;
+  run_.format.reclassifyItem();
+  pass();
+  separator();
+  it.type = 'W';
+  it.setText("TO");
+  it.size = 2;
+  it.inputColumn = 0;
+  it.outputColumn = 0;
+  pass();
+  separator();
+}
+
+void Emitter::nextSentence() {
+  wordSp("NEXT");
+  wordSp("SENTENCE");
+}
+
+void Emitter::exit() {
+  word("EXIT");
+  fullStop();
+}
+
+void Emitter::stateVectorRef() {
+  const ProcedureState& p = run_.procedures.state;
+  word(fieldWord(p.psvName, sizeof p.psvName));
+  if (trimmed(p.threadName, sizeof p.threadName).size() > 0) {
+    word("(");
+    word(fieldWord(p.threadName, sizeof p.threadName));
+    word(")");
+  }
+  separator();
+}
+
+void Emitter::setResumePoint() {
+  ProcedureState& p = run_.procedures.state;
+  p.setResumeCounter(p.resumeNumber() + 1);
+  wordSp("MOVE");
+  wordSp(std::string_view(p.resumeCounter, sizeof p.resumeCounter));
+  wordSp("TO");
+  stateVectorRef();
+  fullStop();
+  separator();
+}
+
+void Emitter::resumeParagraph() {
+  const ProcedureState& p = run_.procedures.state;
+  char name[8] = {p.letter, 'A', 'A', '-'};
+  std::memcpy(name + 4, p.resumeCounter, 4);
+  paragraph(std::string_view(name, sizeof name));
+}
+
+// SUBSTR is a module of its own, called by name like the hook. It writes into the item's text
+// behind the item's back, so the high-water mark of the text is brought up to date here.
+void Emitter::callSubstr(const char* source, std::size_t length, std::size_t targetPosition) {
+  SourceItem& it = run_.item;
+  unsigned char sourcePos[4];
+  unsigned char len[4];
+  unsigned char targetPos[4];
+  putSigned32(sourcePos, 1);
+  putSigned32(len, static_cast<std::int32_t>(length));
+  putSigned32(targetPos, static_cast<std::int32_t>(targetPosition));
+  // A utility, not a hook: the run's return code stays the last hook's.
+  int returnCode = run_.returnCode;
+  run_.modules.call("SUBSTR", {const_cast<char*>(source), sourcePos, len, it.text, targetPos});
+  run_.returnCode = returnCode;
+  std::size_t end = targetPosition - 1 + length;
+  if (end > kItemTextSize) end = kItemTextSize;
+  if (end > it.dirty) it.dirty = end;
+}
+
+void Emitter::buildStructureLabel(const StructureLevel& level) {
+  SourceItem& it = run_.item;
+  const ProcedureState& p = run_.procedures.state;
+  it.setText(std::string_view(level.prefix, sizeof level.prefix));
+  std::size_t n = it.lengthToFirstSpace();
+  if (n > kLabelField - 1) n = kLabelField - 1;
+  callSubstr(level.labelSuffix, kLabelField - (n + 1), n + 1);
+  std::size_t hyphen = it.lengthToFirstSpace() + 1;
+  if (hyphen > kLabelField) hyphen = kLabelField;
+  it.putChar(hyphen - 1, '-');
+  callSubstr(p.labelWord, kLabelWordSize, hyphen + 1);
+  it.size = static_cast<std::uint32_t>(it.lengthToFirstSpace());
+}
+
+void Emitter::structureParagraph() {
+  buildStructureLabel(run_.structures.top());
+  run_.item.mark = 'E';
+  paragraphFromText();
+}
+
+void Emitter::structureLabel() { structureLabel(run_.structures.top()); }
+
+void Emitter::structureLabel(const StructureLevel& level) {
+  buildStructureLabel(level);
+  SourceItem& it = run_.item;
+  it.mark = 'E';
+  it.type = 'W';
+  it.outputColumn = 0;
+  pass();
+}
+
+void Emitter::caseParagraph(std::string_view text) {
+  caseItem(text, 'P', 8);
+  fullStop();
+}
+
+void Emitter::caseLabel(std::string_view text) { caseItem(text, 'W', 0); }
+
+void Emitter::caseItem(std::string_view text, char type, std::uint32_t column) {
+  SourceItem& it = run_.item;
+  it.setText(text);
+  it.mark = 'E';
+  it.type = type;
+  it.outputColumn = column;
+  if (type == 'P') it.indent = 0;
+  it.size = static_cast<std::uint32_t>(it.lengthToFirstSpace());
+  pass();
+}
+
+void Emitter::commentLine(std::string_view text) {
+  SourceItem& it = run_.item;
+  it.type = '*';
+  it.subtype = ' ';
+  it.outputColumn = 7;
+  it.size = kCommentSize;
+  it.setText(text);
+  pass();
+  it.setText("*");
+}
+
+void Emitter::invalidItemLine() {
+  char line[59];
+  std::memcpy(line, "******  INVALID ITEM ", 21);
+  std::memcpy(line + 21, run_.item.text, 30);
+  std::memcpy(line + 51, " IGNORED", 8);
+  commentLine(std::string_view(line, sizeof line));
+}
+
+void Emitter::notRecognisedLines() {
+  const ProcedureState& p = run_.procedures.state;
+  commentLine("***");
+  char second[51];
+  std::memcpy(second, "***** ", 6);
+  std::memcpy(second + 6, p.savedText, 30);
+  std::memcpy(second + 36, " NOT RECOGNISED", 15);
+  commentLine(std::string_view(second, sizeof second));
+  char third[52];
+  std::memcpy(third, "*****   IN THE CURRENT CONTEXT: ", 32);
+  std::memcpy(third + 32, run_.structures.top().name, 20);
+  commentLine(std::string_view(third, sizeof third));
+  commentLine("***");
+}
+
+void Emitter::unexpectedEndOfFileLines() {
+  commentLine("*");
+  commentLine("*     ERROR   UNEXPECTED END OF FILE");
+  commentLine("*");
+}
+
+// The characters of the source from the source position replace those of the target from the
+// target position on. Positions are 1-based; a call that would reach outside the 1000-character
+// target, or that has no source, changes nothing beyond what fits.
+int substrModule(Run&, void* const* params, std::size_t count) {
+  if (count < 5) return 0;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (params[i] == nullptr) return 0;
+  const char* source = static_cast<const char*>(params[0]);
+  std::int32_t sourcePos = getSigned32(static_cast<const unsigned char*>(params[1]));
+  std::int32_t length = getSigned32(static_cast<const unsigned char*>(params[2]));
+  char* target = static_cast<char*>(params[3]);
+  std::int32_t targetPos = getSigned32(static_cast<const unsigned char*>(params[4]));
+  if (sourcePos < 1 || length < 1 || targetPos < 1) return 0;
+  if (targetPos > static_cast<std::int32_t>(kItemTextSize)) return 0;
+  std::int32_t room = static_cast<std::int32_t>(kItemTextSize) - (targetPos - 1);
+  if (length > room) length = room;
+  std::memmove(target + (targetPos - 1), source + (sourcePos - 1), static_cast<std::size_t>(length));
+  return 0;
+}
 
 }  // namespace qm

@@ -2,11 +2,14 @@
 // current SourceItem and hands them to the output stream.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace qm {
 
 class Run;
+struct StructureLevel;
 
 class Emitter {
  public:
@@ -28,8 +31,15 @@ class Emitter {
   void stateVectorRef();
   void setResumePoint();
   void resumeParagraph();
+  // The structure label for the procedure state's LabelWord, built from the structure on top
+  // of the stack (or the level given), as a paragraph header or as a word. Both carry Mark "E".
   void structureParagraph();
   void structureLabel();
+  void structureLabel(const StructureLevel& level);
+  // A SELECT label built directly (prefix, "-TEST-" or "-CASE-", four digits): as a paragraph
+  // header followed by a full stop, or as a word. Both carry Mark "E".
+  void caseParagraph(std::string_view text);
+  void caseLabel(std::string_view text);
   void commentLine(std::string_view text);
 
   // Context comment lines.
@@ -38,7 +48,11 @@ class Emitter {
   void unexpectedEndOfFileLines();
 
  private:
-  void buildStructureLabel();
+  void buildStructureLabel(const StructureLevel& level);
+  void callSubstr(const char* source, std::size_t length, std::size_t targetPosition);
+  void caseItem(std::string_view text, char type, std::uint32_t column);
+  void paragraphFromText();  // the current text as an area-A header, full stop, separator
+  void pass();
   Run& run_;
 };
 

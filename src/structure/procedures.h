@@ -2,10 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "scan/source_item.h"
 
 namespace qm {
 
 class Run;
+
+inline constexpr unsigned kProcedureLimit = 36;
+// Letters of procedures, depths and structures at one depth.
+inline constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 struct ProcedureState {
   std::uint32_t procedureCount = 0;  // kept across procedures
@@ -19,6 +26,15 @@ struct ProcedureState {
   char resumeCounter[4];
   char savedText[30];
   std::uint32_t structuresPerDepth[36];
+  bool threadDefaulted = false;  // an RPROC's missing PSVTHREAD has been reported
+
+  ProcedureState();
+  // Everything but the procedure count, as at the start of a procedure.
+  void reset();
+  bool isKind(std::string_view k) const;
+  void setLabelWord(std::string_view word);
+  unsigned resumeNumber() const;
+  void setResumeCounter(unsigned n);  // four digits, counted modulo 10000
 };
 
 class Procedures {
@@ -34,7 +50,23 @@ class Procedures {
   ProcedureState state;
 
  private:
+  enum class Header { Ended, Body, Exit };
+  bool endOfInput() const;
+  void headerEndOfInput();
+  bool readName();
+  Header readHeaderTail();
+  Header readHeaderOptions();
+  void entryCode();
+  void body();
+  void exitCode(bool reset);
+  void defaultThread();
+  void statementEnd();
+  void goToLabel(std::string_view suffix);
+  void emitProcedureParagraph(std::string_view suffix);
+  void numberWord(unsigned n);
+
   Run& run_;
+  SourceItem kept_;  // an item still to be handled while code is emitted
 };
 
 }  // namespace qm
