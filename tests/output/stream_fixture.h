@@ -54,6 +54,48 @@ inline std::vector<TracedCall> parseTrace(const std::string& trace) {
   return calls;
 }
 
+// One STRTABLE.TXT record: Division, Key, Subtype, Column, Length, Replacement.
+inline std::string tableRecord(char division, std::string key, char subtype,
+                               std::string column = "  ", std::string length = "  ",
+                               std::string replacement = "") {
+  key.resize(30, ' ');
+  return std::string(1, division) + key + subtype + column + length + replacement;
+}
+
+// A small vocabulary: level numbers 01 and 05, four verbs, the procedure starts and two
+// structure keywords.
+inline std::string streamTable() {
+  std::string t;
+  for (const char* level : {"01", "05"}) t += tableRecord(' ', level, 'L') + "\n";
+  for (const char* verb : {"MOVE", "GO", "DISPLAY", "STOP"}) t += tableRecord(' ', verb, 'V') + "\n";
+  for (const char* kw : {"PROC", "IPROC", "RPROC", "WHILE", "UNTIL"}) t += tableRecord(' ', kw, 'J') + "\n";
+  t += tableRecord(' ', "TO", ' ', "30") + "\n";
+  return t;
+}
+
+// The console after the typed source name, one line each, trailing spaces removed; a
+// diagnostic line reads "#<number>@<line count>".
+inline std::vector<std::string> consoleLines(const std::string& console, const std::string& source) {
+  std::vector<std::string> out;
+  std::istringstream in(console);
+  std::string line;
+  bool started = false;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!started) {
+      started = line == source;
+      continue;
+    }
+    if (line.rfind("** ", 0) == 0 && line.size() > 35) {
+      std::string count = line.substr(25, 10);
+      count.erase(0, count.find_first_not_of(' '));
+      line = "#" + line.substr(3, 4) + "@" + count;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 class StreamRun {
  public:
   explicit StreamRun(std::string hook = "HOOKDUMP") {

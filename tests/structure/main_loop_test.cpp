@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/stream_fixture.h"
+#include "support/harness.h"
+
+using namespace qmtest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Traced {
+  RunResult result;
+  Lines console;
+  std::vector<TracedCall> calls;
+};
+
+Traced runSource(const Lines& source) {
+  qm::RunOptions options;
+  options.hook = "HOOKDUMP";
+  options.source = "PROG.CBL";
+  Traced t;
+  t.result = runInProcess(options, {{"STRTABLE.TXT", streamTable()}, {"PROG.CBL", lines(source)}});
+  t.console = consoleLines(t.result.console, "PROG.CBL");
+  t.calls = parseTrace(t.result.files["HOOKDUMP.TXT"]);
+  return t;
+}
+
+// The entries of one call as "Type:text".
+Lines entries(const TracedCall& call) {
+  Lines out;
+  for (const TracedEntry& e : call.entries) out.push_back(e.type + ":" + e.text);
+  return out;
+}
+
+const Lines kEnd = {"END OF INPUT REACHED", "END OF RUN"};
+
+Lines withEnd(Lines l) {
+  l.insert(l.end(), kEnd.begin(), kEnd.end());
+  return l;
+}
+
+}  // namespace
+
+TEST(DivisionRecognition, WarningsForMissingAndMisplacedHeaders) {
+  struct Case {
+    const char* name;
+    Lines headers;
+    Lines console;
+  };
+  const Case cases[] = {
+      {"all four",
+       {"IDENTIFICATION", "ENVIRONMENT", "DATA", "PROCEDURE"},
+       {}},
+      {"ID for IDENTIFICATION", {"ID", "ENVIRONMENT", "DATA", "PROCEDURE"}, {}},
+      {"no IDENTIFICATION",
+       {"ENVIRONMENT", "DATA", "PROCEDURE"},
+       {"Warning: no IDENTIFICATION DIVISION found", "#0201@2"}},
+      {"no ENVIRONMENT",
+       {"IDENTIFICATION", "DATA", "PROCEDURE"},
+       {"Warning: no ENVIRONMENT DIVISION found", "#0202@3"}},
+      {"PROCEDURE only", {"PROCEDURE"}, {"Warning: no DATA DIVISION found", "#0203@1"}},
+      {"out of order",
+       {"IDENTIFICATION", "DATA", "ENVIRONMENT", "PROCEDURE"},
+       {"Warning: no ENVIRONMENT DIVISION found", "#0202@3",
+        "Warning: no IDENTIFICATION DIVISION found", "#0201@4",
+        "Warning: no DATA DIVISION found", "#0203@4"}},
+  };
+  // The line count shown includes the reader's look-ahead record.
+  for (const Case& c : cases) {
+    Lines source;
+    for (const std::string& h : c.headers) source.push_back("       " + h + " DIVISION.");
+    Traced t = runSource(source);
+    EXPECT_EQ(t.console, withEnd(c.console)) << c.name;
+    EXPECT_EQ(t.result.exitCode, 0) << c.name;
+  }
+}
+
+TEST(DivisionRecognition, HeaderWordIsEnoughWithoutDivision) {
+  Traced t = runSource({"       DATA SECTION."});
+  EXPECT_EQ(t.console, withEnd({"Warning: no ENVIRONMENT DIVISION found", "#0202@1"}));
+}
+
+TEST(DivisionRecognition, AreaAItemGoesOutAsLineBreakThenAtColumnEight) {
+  Traced t = runSource({"       IDENTIFICATION DIVISION."});
+  ASSERT_EQ(t.calls.size(), 2u);
+  EXPECT_EQ(entries(t.calls[0]),
+            (Lines{" :", "X:IDENTIFICATION", "P:IDENTIFICATION", " :", "W:DIVISION"}));
+  const TracedEntry& x = t.calls[0].entries[1];
+  const TracedEntry& p = t.calls[0].entries[2];
+  EXPECT_EQ(x.inputColumn, 8);
+  EXPECT_EQ(x.outputColumn, 0);
+  EXPECT_EQ(p.inputColumn, 8);
+  EXPECT_EQ(p.outputColumn, 8);
+  EXPECT_EQ(p.size, 14);
+  EXPECT_EQ(t.calls[1].first, '$');
+}
+
+namespace {
+// Traces the call, then shows the item that made the batcher deliver.
+int peekHook(qm::Run& run, void* const* params, std::size_t count) {
+  qm::hookDumpModule(run, params, count);
+  const qm::SourceItem& it = run.item;
+  run.console.display(std::string("DELIVERED BY ") + it.type + it.subtype + "[" + it.mark + "] " +
+                      std::to_string(it.size) + " " + std::to_string(it.outputColumn) + " " +
+                      std::string(qm::trimmed(it.text, 30)));
+  return 0;
+}
+}  // namespace
+
+TEST(DivisionRecognition, FullStopIsInsertedBeforeAParagraphAfterAnOpenStatement) {
+  qm::MemoryFiles mem;
+  mem.files["STRTABLE.TXT"] = streamTable();
+  mem.files["PROG.CBL"] = lines({"       PROCEDURE DIVISION.", "       MAIN.",
+                                 "           MOVE A TO B", "       NEXT-ONE."});
+  qm::FileSystem fs(&mem);
+  std::istringstream in;
+  std::ostringstream out;
+  qm::Console console(in, out, true);
+  qm::RunOptions options;
+  options.hook = "PEEK";
+  options.source = "PROG.CBL";
+  qm::Run run(options, console, fs);
+  run.modules.define("PEEK", peekHook);
+  run.item.mark = 'E';  // carried along by every scanned item
+  EXPECT_EQ(run.execute(), 0);
+
+  Lines delivered;
+  for (const std::string& l : consoleLines(out.str(), "PROG.CBL"))
+    if (l.rfind("DELIVERED BY ", 0) == 0) delivered.push_back(l.substr(13));
+  // PROCEDURE DIVISION, MAIN, the open MOVE (closed by the inserted full stop), NEXT-ONE,
+  // then the end of input.
+  EXPECT_EQ(delivered, (Lines{". [E] 1 0 .", ". [E] 1 0 .", ".I[ ] 1 0 .", ". [E] 1 0 .",
+                              "$ [E] 1 0 ."}));
+  auto calls = parseTrace(mem.files["HOOKDUMP.TXT"]);
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(entries(calls[2]), (Lines{" :", "W:MOVE", " :", "W:A", " :", "W:TO", " :", "W:B", " :"}));
+  // The paragraph name is itself again after the inserted full stop, Mark included.
+  EXPECT_EQ(entries(calls[3]), (Lines{"X:NEXT-ONE", "P:NEXT-ONE"}));
+  const TracedEntry& p = calls[3].entries[1];
+  EXPECT_EQ(p.mark, "E");
+  EXPECT_EQ(p.size, 8);
+  EXPECT_EQ(p.inputColumn, 8);
+  EXPECT_EQ(p.outputColumn, 8);
+  EXPECT_EQ(run.scanner.sentenceWordCount, 0u);
+}
+
+TEST(DivisionRecognition, NoFullStopIsInsertedBeforeAnyDivisionHeader) {
+  Traced t = runSource({"           MOVE A", "       SOMETHING B."});
+  ASSERT_EQ(t.calls.size(), 2u);
+  EXPECT_EQ(entries(t.calls[0]), (Lines{" :", "W:MOVE", " :", "W:A", " :", "X:SOMETHING",
+                                        "P:SOMETHING", " :", "W:B"}));
+}
+
+TEST(DivisionRecognition, WorkingStorageHeaderGoesOutUnchanged) {
+  Traced t = runSource({"       DATA DIVISION.", "       WORKING-STORAGE SECTION.",
+                        "       01  A PIC X.", "           05  B PIC X."});
+  ASSERT_GE(t.calls.size(), 4u);
+  EXPECT_EQ(entries(t.calls[1]),
+            (Lines{" :", "X:WORKING-STORAGE", "P:WORKING-STORAGE", " :", "W:SECTION"}));
+  // Its full stop ends the sentence: 01 in area A is a level number, not a header.
+  EXPECT_EQ(entries(t.calls[2])[1], "W:01");
+  EXPECT_EQ(t.calls[2].entries[1].subtype, "L");
+  EXPECT_EQ(entries(t.calls[3])[1], "W:05");
+}
+
+TEST(DivisionRecognition, ParagraphHeaderKeepsSeparatorsAndEndsAtItsFullStop) {
+  Traced t = runSource({"       PROCEDURE DIVISION.", "       MAIN-LOGIC SECTION.",
+                        "       P1.", "           IF A DISPLAY B."});
+  ASSERT_EQ(t.calls.size(), 5u);
+  EXPECT_EQ(entries(t.calls[1]), (Lines{" :", "X:MAIN-LOGIC", "P:MAIN-LOGIC", " :", "W:SECTION"}));
+  EXPECT_EQ(entries(t.calls[2]), (Lines{" :", "X:P1", "P:P1"}));
+  // After the header the IF nesting starts afresh.
+  std::vector<long> indents;
+  for (const TracedEntry& e : t.calls[3].entries) indents.push_back(e.indent);
+  EXPECT_EQ(indents, (std::vector<long>{0, 0, 3, 3, 3, 3, 3, 3}));
+}
+
+TEST(MainLoop, SourceWithoutKeywordsOrVerbSentenceReachesEndOfInput) {
+  Traced t = runSource({"       IDENTIFICATION DIVISION.", "       PROGRAM-ID. DEMO.",
+                        "      * A COMMENT"});
+  EXPECT_EQ(t.console, kEnd);
+  EXPECT_EQ(t.result.exitCode, 0);
+  ASSERT_EQ(t.calls.size(), 6u);
+  EXPECT_EQ(entries(t.calls[1]), (Lines{" :", "X:PROGRAM-ID", "P:PROGRAM-ID"}));
+  EXPECT_EQ(entries(t.calls[2]), (Lines{" :", "W:DEMO"}));
+  // The comment line's line break carries the previous item, the full stop; the comment is
+  // the open batch when the input ends.
+  EXPECT_EQ(entries(t.calls[3]), (Lines{"X:.", "*:* A COMMENT"}));
+  EXPECT_EQ(t.calls[4].count, 0);
+  EXPECT_EQ(t.calls[4].first, '$');
+  EXPECT_EQ(t.calls[5].count, 1);
+  EXPECT_EQ(t.calls[5].first, '$');
+}
+
+TEST(MainLoop, EmptySourceSignalsTheEndOnce) {
+  Traced t = runSource({});
+  EXPECT_EQ(t.console, kEnd);
+  ASSERT_EQ(t.calls.size(), 1u);
+  EXPECT_EQ(t.calls[0].count, 1);
+  EXPECT_EQ(t.calls[0].first, '$');
+}
+
+TEST(MainLoop, StructureKeywordsOutsideAProcedureAreReportedAndDropped) {
+  Traced t = runSource({"       ID DIVISION.", "       ENVIRONMENT DIVISION.",
+                        "       DATA DIVISION.", "       PROCEDURE DIVISION.", "       MAIN.",
+                        "           WHILE X", "           UNTIL Y", "           WHILE Z."});
+  EXPECT_EQ(t.console, withEnd({"#0301@7", "#0301@8", "#0301@8"}));
+  // Each keyword gives way to the invalid-item comment line.
+  Lines comments;
+  for (const TracedCall& c : t.calls)
+    for (const TracedEntry& e : c.entries) {
+      EXPECT_NE(e.text, "WHILE");
+      EXPECT_NE(e.text, "UNTIL");
+      if (e.type == "*") comments.push_back(e.text.substr(0, 26));
+    }
+  EXPECT_EQ(comments, (Lines{"******  INVALID ITEM WHILE", "******  INVALID ITEM UNTIL",
+                             "******  INVALID ITEM WHILE"}));
+}
+
+TEST(MainLoop, ProcedureWithoutProcedureDivisionIsWarnedOnce) {
+  Traced t = runSource({"       DATA DIVISION.", "           PROC ONE.", "           PROC TWO."});
+  ASSERT_GE(t.console.size(), 4u);
+  EXPECT_EQ(t.console[0], "Warning: no ENVIRONMENT DIVISION found");
+  EXPECT_EQ(t.console[1], "#0202@2");
+  EXPECT_EQ(t.console[2], "#0204@3");
+  EXPECT_EQ(t.console[3], "Warning: No PROCEDURE DIVISION found");
+  int warnings = 0;
+  for (const std::string& l : t.console) warnings += l.rfind("#0204", 0) == 0;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST(MainLoop, DataNameSpelledLikeAProcedureStartIsAnOrdinaryWord) {
+  std::string table = streamTable();
+  Traced t;
+  qm::RunOptions options;
+  options.hook = "HOOKDUMP";
+  options.source = "PROG.CBL";
+  // WHILE opens the keyword phase; PROC is then a word the table does not mark "J".
+  table.erase(table.find(tableRecord(' ', "PROC", 'J')), 31 + 1 + 1);
+  RunResult r = runInProcess(options, {{"STRTABLE.TXT", table},
+                                       {"PROG.CBL", lines({"       PROCEDURE DIVISION.",
+                                                           "           WHILE", "           PROC."})}});
+  Lines console = consoleLines(r.console, "PROG.CBL");
+  EXPECT_EQ(console, withEnd({"Warning: no DATA DIVISION found", "#0203@2", "#0301@3"}));
+  auto calls = parseTrace(r.files["HOOKDUMP.TXT"]);
+  ASSERT_GE(calls.size(), 2u);
+  ASSERT_EQ(calls[1].entries.size(), 4u);
+  EXPECT_EQ(calls[1].entries[3].type + ":" + calls[1].entries[3].text, "W:PROC");
+}
