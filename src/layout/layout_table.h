@@ -1,0 +1,111 @@
+// LayoutItem and LayoutTable: the data description entries of one 01-level structure as the
+// record layout builder keeps them. Each entry holds its fixed-width text (numbers as decimal
+// digits with leading zeros, stored by their last five digits) and, next to it, the same
+// values at full width, on which all arithmetic and the report work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qm::layout {
+
+inline constexpr int kMaxItems = 500;
+inline constexpr int kWordWidth = 30;
+
+// LayoutItem text: 85 characters.
+namespace field {
+inline constexpr int Level = 0;           // 2
+inline constexpr int DataName = 2;        // 30
+inline constexpr int ItemKind = 32;       // 1
+inline constexpr int ItemSize = 33;       // 5
+inline constexpr int IntDigits = 38;      // 2
+inline constexpr int DecDigits = 40;      // 2
+inline constexpr int OccursCount = 42;    // 5
+inline constexpr int RedefinesFlag = 47;  // 1
+inline constexpr int DependingFlag = 48;  // 1
+inline constexpr int ObjectName = 49;     // 30
+inline constexpr int ItemLength = 85;
+// LayoutTable entry: the first 80 characters of the item, then three five-digit fields.
+inline constexpr int FirstStart = 80;
+inline constexpr int CurrentStart = 85;
+inline constexpr int SlackBytes = 90;
+inline constexpr int EntryLength = 95;
+}  // namespace field
+
+// Writes the last `width` decimal digits of v (v >= 0) with leading zeros.
+inline void putDigits(char* p, int width, std::int64_t v) {
+  if (v < 0) v = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+}
+
+struct LayoutItem {
+  char text[field::ItemLength];
+  // Full-width values of the same fields.
+  int level = 0;
+  std::int64_t size = 0;    // bytes; for a group set by the structure layout
+  std::int64_t occurs = 0;  // 0 without OCCURS
+  bool hasOccurs = false;   // the entry has an OCCURS clause (its count is then shown)
+  bool redefines = false;
+
+  void clear() {
+    std::memset(text, ' ', sizeof text);
+    level = 0;
+    size = 0;
+    occurs = 0;
+    hasOccurs = false;
+    redefines = false;
+  }
+  char kind() const { return text[field::ItemKind]; }
+  const char* dataName() const { return text + field::DataName; }
+  const char* objectName() const { return text + field::ObjectName; }
+};
+
+struct LayoutEntry {
+  char text[field::EntryLength];
+  int level;
+  char kind;
+  std::int64_t size;
+  std::int64_t occurs;
+  bool hasOccurs;
+  bool redefines;
+  // Filled by the structure layout.
+  std::int64_t firstStart;
+  std::int64_t currentStart;
+  std::int64_t slack;
+  bool placed;     // FirstStart is set (a start of 100,000 shows as 00000 but is placed)
+  int object;      // index of the REDEFINES object, -1 when there is none
+  int memberEnd;   // for a group: the index after its last member
+  bool closed;     // an OCCURS group whose REDEFINES all stay inside it
+
+  const char* dataName() const { return text + field::DataName; }
+};
+
+struct LayoutTable {
+  LayoutEntry entries[kMaxItems];
+  int itemCount = 0;
+
+  // Stores the item as the next entry: its first 80 characters and three "00000" fields.
+  void add(const LayoutItem& item) {
+    LayoutEntry& e = entries[itemCount++];
+    std::memcpy(e.text, item.text, 80);
+    e.text[79] = ' ';
+    std::memset(e.text + 80, '0', 15);
+    e.level = item.level;
+    e.kind = item.kind();
+    e.size = item.size;
+    e.occurs = item.occurs;
+    e.hasOccurs = item.hasOccurs;
+    e.redefines = item.redefines;
+    e.firstStart = e.currentStart = e.slack = 0;
+    e.placed = false;
+    e.object = -1;
+    e.memberEnd = itemCount;
+    e.closed = true;
+  }
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,114 @@
+#include "layout/sizing.h"
+
+#include <cstring>
+#include <string>
+
+#include "driver/run.h"
+#include "runtime/bytes.h"
+
+namespace qm::layout {
+
+namespace {
+
+constexpr char kSpaces[kWordWidth + 1] = "                              ";
+
+// Bytes of a binary item by its number of digits, 1 to 18, two characters each.
+constexpr char kDigitTable[] = "010102020303040404050506060607070808";
+
+int binaryBytes(std::int64_t digits) {
+  int d = static_cast<int>(digits);
+  return (kDigitTable[2 * (d - 1)] - '0') * 10 + (kDigitTable[2 * (d - 1) + 1] - '0');
+}
+
+void setKind(LayoutItem& item, char kind) { item.text[field::ItemKind] = kind; }
+void setSize(LayoutItem& item, std::int64_t size) {
+  item.size = size;
+  putDigits(item.text + field::ItemSize, 5, size);
+}
+
+}  // namespace
+
+const char* StatementWords::word(int i) const {
+  return i >= 1 && i <= count ? words[i - 1] : kSpaces;
+}
+
+bool StatementWords::is(int i, const char* keyword) const {
+  return isWord(word(i), kWordWidth, keyword);
+}
+
+int StatementWords::find(const char* keyword) const {
+  for (int i = 1; i <= count; ++i)
+    if (isWord(words[i - 1], kWordWidth, keyword)) return i;
+  return 0;
+}
+
+void sizeItem(Run& run, const StatementWords& w, LayoutItem& item) {
+  setKind(item, 'G');
+  int pic = 0;
+  for (int i = 1; i <= w.count && pic == 0; ++i)
+    if (w.is(i, "PICTURE") || w.is(i, "PIC")) pic = i;
+  if (pic == 0) return;  // a group: sized by the structure layout
+  int at = pic + 1;
+  if (w.is(at, "IS")) ++at;
+
+  unsigned char length[4], integer[4], decimal[4], size[4];
+  char picture[kWordWidth];
+  char kind = ' ';
+  putSigned32(length, kWordWidth);
+  std::memcpy(picture, w.word(at), kWordWidth);
+  run.modules.call("COBPIC", {length, picture, &kind, integer, decimal, size});
+  const std::int64_t intDigits = getSigned32(integer);
+  const std::int64_t decDigits = getSigned32(decimal);
+  const std::int64_t pictureSize = getSigned32(size);
+
+  switch (kind) {
+    case 'C':
+    case 'E':
+      setKind(item, 'C');
+      setSize(item, pictureSize);
+      return;
+    case 'B':
+      setKind(item, 'B');
+      setSize(item, pictureSize / 8);
+      std::memcpy(item.text + field::IntDigits, "1700", 4);
+      return;
+    default:
+      break;
+  }
+  putDigits(item.text + field::IntDigits, 2, intDigits);
+  putDigits(item.text + field::DecDigits, 2, decDigits);
+  setKind(item, 'D');
+  char usage = ' ';
+  for (int i = 1; i <= w.count && usage == ' '; ++i) {
+    if (w.is(i, "COMPUTATIONAL") || w.is(i, "COMP"))
+      usage = 'B';
+    else if (w.is(i, "COMPUTATIONAL-3") || w.is(i, "COMP-3"))
+      usage = 'P';
+  }
+  const std::int64_t digits = intDigits + decDigits;
+  if (usage == 'B') {
+    if (w.find("SYNCHRONISED") || w.find("SYNCHRONIZED") || w.find("SYNC")) {
+      setKind(item, 'S');
+      setSize(item, digits > 9 ? 8 : 4);
+    } else if (digits >= 1 && digits <= 18) {
+      setKind(item, 'B');
+      setSize(item, binaryBytes(digits));
+    } else {
+      // No binary item holds no digits or more than 18: the nearest size in the table.
+      const int bytes = digits < 1 ? 1 : 8;
+      setKind(item, 'B');
+      setSize(item, bytes);
+      std::string line(trimmed(item.dataName(), kWordWidth));
+      line += " binary digit count out of range - size taken as ";
+      line += std::to_string(bytes);
+      run.console.display(line);
+    }
+  } else if (usage == 'P') {
+    setKind(item, 'P');
+    setSize(item, (digits + 2) / 2);
+  } else {
+    setSize(item, pictureSize);
+  }
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,306 @@
+#include "layout/structure_layout.h"
+
+#include <algorithm>
+
+namespace qm::layout {
+
+namespace {
+
+// Level numbers are two digits and strictly increase along a chain of nested groups, so no
+// structure nests deeper than this.
+constexpr int kMaxDepth = 101;
+
+class Layouter {
+ public:
+  Layouter(LayoutTable& table, OccursPlacement placement)
+      : t_(table), e_(table.entries), oneByOne_(placement == OccursPlacement::OneByOne) {}
+
+  bool run() {
+    resolve();
+    next_ = 1;
+    endPosition_ = 1;
+    depth_ = 0;
+    redefLevel_ = 0;
+    int i = 0;
+    while (i < t_.itemCount) {
+      redefLevel_ = e_[i].redefines ? e_[i].level : 0;
+      i = item(i);
+    }
+    writeTexts();
+    return !saturated_;
+  }
+
+ private:
+  struct Frame {
+    int level;
+    int savedRedefLevel;
+    int index;
+    std::int64_t start;
+    std::int64_t maxEnd;
+  };
+
+  std::int64_t add(std::int64_t a, std::int64_t b) {
+    std::int64_t v = a + b;  // both within [0, kValueLimit]: no overflow
+    if (v >= kValueLimit) {
+      saturated_ = true;
+      return kValueLimit;
+    }
+    return v;
+  }
+  std::int64_t mul(std::int64_t a, std::int64_t b) {
+    if (a == 0 || b == 0) return 0;
+    if (a > kValueLimit / b) {
+      saturated_ = true;
+      return kValueLimit;
+    }
+    return add(a * b, 0);
+  }
+
+  // The static part of the layout: each REDEFINES object, each group's members, and which
+  // OCCURS groups keep all their REDEFINES inside.
+  void resolve() {
+    const int n = t_.itemCount;
+    for (int i = 0; i < n; ++i) {
+      LayoutEntry& x = e_[i];
+      x.object = -1;
+      if (!x.redefines) continue;
+      // The nearest preceding item of that name at the same level; failing that, the first
+      // preceding item of that name. Only an item already placed can be overlaid.
+      const char* name = x.text + field::ObjectName;
+      for (int j = i - 1; j >= 0; --j)
+        if (e_[j].level == x.level && std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) {
+          x.object = j;
+          break;
+        }
+      if (x.object < 0)
+        for (int j = 0; j < i; ++j)
+          if (std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) {
+            x.object = j;
+            break;
+          }
+    }
+    // memberEnd: the first later item whose level is not greater.
+    int open[kMaxItems];
+    int top = 0;
+    for (int j = 0; j < n; ++j) {
+      while (top > 0 && e_[open[top - 1]].level >= e_[j].level) e_[open[--top]].memberEnd = j;
+      open[top++] = j;
+    }
+    while (top > 0) e_[open[--top]].memberEnd = n;
+    for (int g = 0; g < n; ++g) {
+      e_[g].closed = true;
+      if (e_[g].kind != 'G' || e_[g].occurs <= 0) continue;
+      for (int m = g + 1; m < e_[g].memberEnd; ++m)
+        if (e_[m].object >= 0 && e_[m].object <= g) {
+          e_[g].closed = false;
+          break;
+        }
+    }
+  }
+
+  // Lays out item i (with its members, when it is a group); returns the index after it.
+  int item(int i) {
+    if (e_[i].kind != 'G') {
+      elementary(i);
+      return i + 1;
+    }
+    group(i);
+    return e_[i].memberEnd;
+  }
+
+  void members(int g) {
+    for (int i = g + 1; i < e_[g].memberEnd;) i = item(i);
+  }
+
+  void group(int g) {
+    LayoutEntry& x = e_[g];
+    if (depth_ >= kMaxDepth) {  // cannot happen with two-digit levels; never overrun the stack
+      x.currentStart = next_;
+      if (!x.placed) x.firstStart = next_, x.placed = true;
+      x.size = 0;
+      return;
+    }
+    Frame& f = stack_[depth_++];
+    // Each group starts its own furthest position: one left by an earlier group at the same
+    // depth must not move this one.
+    f = Frame{x.level, redefLevel_, g, 0, 0};
+    if (x.redefines) {
+      redefLevel_ = x.level;
+      std::int64_t saved = next_;
+      if (x.object >= 0) next_ = e_[x.object].currentStart;
+      f.maxEnd = std::max(f.maxEnd, saved);
+    }
+    f.start = next_;
+    x.currentStart = next_;
+    if (!x.placed) {
+      x.firstStart = next_;
+      x.placed = true;
+    }
+    if (x.occurs > 0)
+      occurrences(g, f);
+    else
+      members(g);
+    // A group spans all of its members, also when the last of them is a shorter REDEFINES,
+    // and a group without members has size 0.
+    endPosition_ = next_;
+    std::int64_t size = next_ - f.start;
+    if (x.occurs > 0) size /= x.occurs;
+    x.size = size;
+    if (x.redefines) {
+      if (next_ < f.maxEnd) {
+        endPosition_ = next_;
+        next_ = f.maxEnd;
+      } else if (next_ > f.maxEnd) {
+        endPosition_ = next_;
+        f.maxEnd = next_;
+      } else {
+        endPosition_ = f.maxEnd;
+      }
+    }
+    if (depth_ >= 2) stack_[depth_ - 2].maxEnd = std::max(stack_[depth_ - 2].maxEnd, f.maxEnd);
+    redefLevel_ = f.savedRedefLevel;
+    --depth_;
+  }
+
+  // The members of OCCURS group g, laid out occurs times over.
+  void occurrences(int g, Frame& f) {
+    const std::int64_t n = e_[g].occurs;
+    if (oneByOne_ || n == 1) {
+      for (std::int64_t k = 0; k < n; ++k) members(g);
+      return;
+    }
+    if (e_[g].closed) {
+      // Nothing inside refers to a place outside, so every occurrence is the first one moved
+      // along by its length: place one, then move the later ones' results into place.
+      const std::int64_t p0 = next_;
+      const std::int64_t savedMax = f.maxEnd;
+      f.maxEnd = 0;
+      members(g);
+      const std::int64_t shift = mul(n - 1, next_ - p0);
+      std::int64_t reach = f.maxEnd;
+      if (shift > 0) {
+        next_ = add(next_, shift);
+        for (int m = g + 1; m < e_[g].memberEnd; ++m) e_[m].currentStart = add(e_[m].currentStart, shift);
+        if (reach > 0) reach = add(reach, shift);
+      }
+      f.maxEnd = std::max(savedMax, reach);
+      return;
+    }
+    // A member overlays something outside the group, at a fixed place. Once an occurrence
+    // starts past everything such an overlay can reach, every later occurrence does what it
+    // did, moved along; before that, occurrences are placed one by one. The last one is
+    // always placed, so every member keeps the values of the last occurrence.
+    const std::int64_t bound = outsideReach(g);
+    std::int64_t k = 0;
+    while (k < n) {
+      const std::int64_t p = next_;
+      members(g);
+      ++k;
+      const std::int64_t remaining = n - k;
+      if (k >= 2 && remaining >= 2 && (p > bound || next_ == p)) {
+        next_ = add(next_, mul(remaining - 1, next_ - p));
+        members(g);
+        k = n;
+      }
+    }
+  }
+
+  // The furthest position an overlay of something outside group g can reach within one
+  // occurrence: the latest start of such an object plus all that one occurrence can place.
+  std::int64_t outsideReach(int g) {
+    std::int64_t objects = 0;
+    for (int m = g + 1; m < e_[g].memberEnd; ++m)
+      if (e_[m].object >= 0 && e_[m].object <= g)
+        objects = std::max(objects, e_[e_[m].object].currentStart);
+    return add(objects, span(g));
+  }
+  std::int64_t span(int g) {
+    std::int64_t total = 0;
+    int i = g + 1;
+    while (i < e_[g].memberEnd) {
+      const LayoutEntry& x = e_[i];
+      std::int64_t one = x.kind == 'G' ? span(i) : add(x.size, 3);
+      total = add(total, mul(one, std::max<std::int64_t>(1, x.occurs)));
+      i = x.kind == 'G' ? x.memberEnd : i + 1;
+    }
+    return total;
+  }
+
+  void elementary(int i) {
+    LayoutEntry& x = e_[i];
+    const std::int64_t n = x.occurs;
+    if (n > 0) {
+      // An item with its own OCCURS: its occurrences follow one another; with REDEFINES they
+      // start at the object and the layout goes on after the larger of the two.
+      const std::int64_t before = next_;
+      if (x.redefines && x.object >= 0) next_ = e_[x.object].currentStart;
+      if (!x.placed) {
+        x.firstStart = next_;
+        x.placed = true;
+      }
+      const std::int64_t step = add(x.slack, x.size);
+      if (oneByOne_) {
+        for (std::int64_t k = 0; k < n; ++k) {
+          next_ = add(next_, x.slack);
+          x.currentStart = next_;
+          next_ = add(next_, x.size);
+        }
+      } else {
+        x.currentStart = add(add(next_, mul(n - 1, step)), x.slack);
+        next_ = add(next_, mul(n, step));
+      }
+      if (x.redefines && next_ < before) next_ = before;
+    } else {
+      place(x);
+    }
+    endPosition_ = next_;
+  }
+
+  void place(LayoutEntry& x) {
+    const std::int64_t before = next_;
+    if (x.redefines && x.object >= 0) next_ = e_[x.object].currentStart;
+    if (!x.placed) {
+      if (x.kind == 'S') {
+        std::int64_t r = (next_ - 1) % 4;
+        if (r > 0) x.slack = 4 - r;
+      }
+      next_ = add(next_, x.slack);
+      x.firstStart = x.currentStart = next_;
+      x.placed = true;
+    } else {
+      next_ = add(next_, x.slack);
+      x.currentStart = next_;
+    }
+    next_ = add(next_, x.size);
+    if (x.redefines && next_ < before) next_ = before;
+  }
+
+  void writeTexts() {
+    for (int i = 0; i < t_.itemCount; ++i) {
+      LayoutEntry& x = e_[i];
+      if (x.kind == 'G') putDigits(x.text + field::ItemSize, 5, x.size);
+      putDigits(x.text + field::FirstStart, 5, x.firstStart);
+      putDigits(x.text + field::CurrentStart, 5, x.currentStart);
+      putDigits(x.text + field::SlackBytes, 5, x.slack);
+    }
+  }
+
+  LayoutTable& t_;
+  LayoutEntry* e_;
+  bool oneByOne_;
+  bool saturated_ = false;
+  std::int64_t next_ = 1;
+  std::int64_t endPosition_ = 1;  // kept as the rules keep it; sizes come from next_
+  int redefLevel_ = 0;
+  int depth_ = 0;
+  Frame stack_[kMaxDepth];
+};
+
+}  // namespace
+
+bool layOutStructure(LayoutTable& table, OccursPlacement placement) {
+  Layouter layouter(table, placement);
+  return layouter.run();
+}
+
+}  // namespace qm::layout
