@@ -68,8 +68,10 @@ void InputFile::openBytes(std::string_view bytes) {
     std::fclose(fp_);
     fp_ = nullptr;
   }
-  cur_ = bytes.data();
-  end_ = bytes.data() + bytes.size();
+  // A copy: the bytes may belong to a file that is rewritten while it is read.
+  buffer_.assign(bytes.begin(), bytes.end());
+  cur_ = buffer_.data();
+  end_ = cur_ + buffer_.size();
   open_ = true;
   ended_ = false;
 }

@@ -44,7 +44,7 @@ class InputFile {
   ~InputFile() { close(); }
 
   bool open(const FileSystem& fs, std::string_view nameField);  // false: no such file
-  void openBytes(std::string_view bytes);                       // read from memory
+  void openBytes(std::string_view bytes);                       // read a copy of `bytes`
   // The next record, padded with spaces to `length`; false at the end of the file.
   bool read(char* record, std::size_t length);
   // Set when the last record read had text pushed past `length` by a tab expansion.

@@ -105,6 +105,24 @@ TEST(FileSystem, NameFieldAndCaseResolution) {
   EXPECT_FALSE(file.open(fs, "                                        "));
 }
 
+TEST(InputFile, ReadsOnWhileItsFileIsRewritten) {
+  // In memory, as on disk, a file that is opened for output while it is being read must not
+  // pull the bytes from under the reader.
+  qm::MemoryFiles memory;
+  memory.files["SAME.DAT"] = "FIRST\nSECOND\n";
+  qm::FileSystem fs(&memory);
+  qm::InputFile in;
+  ASSERT_TRUE(in.open(fs, "SAME.DAT"));
+  qm::OutputFile out;
+  ASSERT_TRUE(out.open(fs, "SAME.DAT"));
+  for (int i = 0; i < 1000; ++i) out.writeAfterLines("A LINE OF THE NEW CONTENTS", 1);
+  std::string record(10, ' ');
+  ASSERT_TRUE(in.read(record.data(), 10));
+  EXPECT_EQ(record, pad("FIRST"));
+  ASSERT_TRUE(in.read(record.data(), 10));
+  EXPECT_EQ(record, pad("SECOND"));
+}
+
 // Real files in a fresh folder that is the current directory for the test.
 class FolderTest : public ::testing::Test {
  protected:

@@ -250,6 +250,24 @@ TEST_F(ReaderTest, TabsAndWindowsLineEndsReachTheRightColumns) {
   EXPECT_FALSE(r.readLogicalLine());
 }
 
+TEST_F(ReaderTest, ExampleProgram) {
+  // The shipped example: one blank line, two comments, one continued literal.
+  qm::SourceReader& r = open(qmtest::projectFile("examples/CUSTOMER.CBL"));
+  int lines = 0, comments = 0;
+  std::string literal;
+  while (r.readLogicalLine()) {
+    ++lines;
+    if (r.lineKind() == LineKind::Comment) ++comments;
+    if (r.lineEnd > 72) literal = positions(12, r.lineEnd);
+    EXPECT_EQ(positions(1, 6), "      ");
+  }
+  EXPECT_EQ(r.lineCount, 53u);
+  EXPECT_EQ(lines, 52);
+  EXPECT_EQ(comments, 2);
+  EXPECT_EQ(literal, "\"CUSTOMERS WHOSE BALANCE IS OVER THEIR CREDIT LIMIT, BY NUMBER ORDER\"." +
+                         std::string(61 - 10, ' '));
+}
+
 TEST_F(ReaderTest, MissingSourceIsRunTimeError013) {
   m.memory.files["OTHER"] = "";
   try {
