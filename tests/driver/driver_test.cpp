@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/run.h"
 #include "support/harness.h"
 
 using namespace qmtest;
@@ -124,6 +125,30 @@ TEST(Driver, HookOptionIsAccepted) {
                           {{"STRTABLE.TXT", kTable}, {"PROG.CBL", kCommentsOnly}});
   EXPECT_EQ(r.console, dialogue("PROG.CBL") + kEndOfInput);
   EXPECT_EQ(r.exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+int returnsSeven(qm::Run&, void* const*, std::size_t) { return 7; }
+
+TEST(Driver, ExitStatusIsTheHooksLastReturnCode) {
+  MemoryRun m;
+  m.memory.files = {{"STRTABLE.TXT", kTable}, {"PROG.CBL", kCommentsOnly}};
+  m.options.hook = "seven";
+  m.options.source = "PROG.CBL";
+  m.start().modules.define("SEVEN", returnsSeven);
+  EXPECT_EQ(m.run->execute(), 7);
+  EXPECT_EQ(m.out.str(), dialogue("PROG.CBL") + kEndOfInput);
+}
+
+TEST(Driver, UnknownHookIsRunTimeError173) {
+  RunResult r = runBinary({"--hook", "nosuch", "PROG.CBL"},
+                          {{"STRTABLE.TXT", kTable}, {"PROG.CBL", kCommentsOnly}});
+  EXPECT_EQ(r.console,
+            dialogue("PROG.CBL") + "\nFailed to find program NOSUCH\nRun time error number: 173\n");
+  EXPECT_EQ(r.exitCode, 173);
 }
 
 }  // namespace
