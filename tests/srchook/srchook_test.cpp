@@ -1,0 +1,295 @@
+// SRCHOOK on hand-built hook-table batches: the layout rules, full stops, continuation.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "output/hook_table.h"
+#include "output/srchook.h"
+
+namespace {
+
+struct Item {
+  char type;
+  std::string text;
+  std::uint32_t column = 0;
+  std::uint32_t indent = 0;
+  std::uint32_t size = 0xFFFFFFFF;  // the text's length unless given
+  char subtype = ' ';
+};
+
+Item w(const std::string& t, std::uint32_t indent = 0) { return {'W', t, 0, indent}; }
+Item verb(const std::string& t, std::uint32_t indent = 0) {
+  return {'W', t, 0, indent, 0xFFFFFFFF, 'V'};
+}
+Item sp() { return {' ', " "}; }
+Item lit(const std::string& t) { return {'L', t}; }
+
+// Runs SRCHOOK alone on batches built by hand; REFORMAT.CBL is read from memory.
+class HookRun {
+ public:
+  HookRun() : files_(&mem_), console_(in_, out_, false) {
+    run_ = std::make_unique<qm::Run>(options_, console_, files_);
+  }
+
+  // One call with the items as entries 1..n. `closing` is the item current in the main
+  // module when the batch is delivered ('.' for a full stop).
+  void batch(const std::vector<Item>& items, char closing = '.') {
+    qm::HookTable& t = table_;
+    t.setEntryCount(static_cast<std::uint32_t>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      qm::SourceItem s;
+      const Item& it = items[i];
+      s.setText(it.text);
+      s.size = it.size == 0xFFFFFFFF ? static_cast<std::uint32_t>(it.text.size()) : it.size;
+      s.inputColumn = 0;
+      s.outputColumn = it.column;
+      s.indent = it.indent;
+      s.type = it.type;
+      s.subtype = it.subtype;
+      s.toEntry(t.entry(i + 1));
+    }
+    run_->item.type = closing;
+    call();
+  }
+  void endSignal(bool batchOpen) {
+    if (batchOpen) {
+      table_.setEntryCount(0);
+      table_.entry(1)[13] = '$';
+      call();
+    }
+    table_.setEntryCount(1);
+    table_.entry(1)[13] = '$';
+    call();
+  }
+  void setLimit(std::uint32_t n) { table_.setBatchLimit(n); }
+  std::string output() {
+    run_->srchook.reset();  // flushes and closes
+    return mem_.files["REFORMAT.CBL"];
+  }
+  std::string console() const { return out_.str(); }
+  bool fileExists() const { return mem_.files.count("REFORMAT.CBL") != 0; }
+
+ private:
+  void call() {
+    void* params[] = {table_.bytes};
+    EXPECT_EQ(qm::srcHookModule(*run_, params, 1), 0);
+  }
+  qm::MemoryFiles mem_;
+  qm::FileSystem files_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  qm::Console console_;
+  qm::RunOptions options_;
+  qm::HookTable table_;
+  std::unique_ptr<qm::Run> run_;
+};
+
+std::string col(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(SrcHook, FileIsCreatedAtTheFirstCall) {
+  HookRun h;
+  EXPECT_FALSE(h.fileExists());
+  h.endSignal(false);
+  EXPECT_TRUE(h.fileExists());
+  EXPECT_EQ(h.output(), "");
+}
+
+TEST(SrcHook, SentenceGetsItsFullStopBackAtColumnTwelvePlusIndent) {
+  HookRun h;
+  h.batch({sp(), w("MOVE"), sp(), w("A"), sp(), w("TO"), sp(), w("B")});
+  h.batch({sp(), w("MOVE", 3), sp(), w("C", 3), sp()});
+  h.endSignal(false);
+  // Separators give single spaces; trailing separators do not come before the full stop,
+  // which ends the line.
+  EXPECT_EQ(h.output(), join({col(12, "MOVE A TO B."), col(15, "MOVE C.")}));
+}
+
+TEST(SrcHook, IndentPlacesTheFirstItemOfALine) {
+  HookRun h;
+  h.batch({{'X', "IF"}, w("IF"), sp(), w("A"), {'X', "A"}, w("MOVE", 3), sp(), w("B", 3)});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(12, "IF A"), col(15, "MOVE B.")}));
+}
+
+TEST(SrcHook, EndOfInputClosesABatchWithoutFullStop) {
+  HookRun h;
+  h.batch({sp(), w("STOP"), sp(), w("RUN")});
+  h.batch({sp(), w("DISPLAY"), sp(), lit("'X'")}, '$');
+  h.endSignal(true);
+  EXPECT_EQ(h.output(), join({col(12, "STOP RUN."), col(12, "DISPLAY 'X'")}));
+}
+
+TEST(SrcHook, FullBatchIsASliceWithoutFullStop) {
+  HookRun h;
+  h.setLimit(3);
+  h.batch({w("A"), sp(), w("B")}, 'W');  // full: the sentence goes on
+  h.batch({sp(), w("C"), sp()}, '.');    // full, but closed by the full stop
+  h.batch({w("D")});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(12, "A B C."), col(12, "D.")}));
+}
+
+TEST(SrcHook, AreaAItemsAndTheirLineBreakCopies) {
+  HookRun h;
+  h.batch({{'X', "PROCEDURE"}, {'P', "PROCEDURE", 8}, sp(), w("DIVISION")});
+  h.batch({sp(), {'X', "MAIN-PARA"}, {'P', "MAIN-PARA", 8}});
+  h.batch({sp(), w("DISPLAY"), sp(), lit("\"HI\"")});
+  // An area-A word that arrives without a column stays in area A.
+  h.batch({sp(), {'P', "NEXT-PARA"}});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(8, "PROCEDURE DIVISION."), col(8, "MAIN-PARA."),
+                              col(12, "DISPLAY \"HI\"."), col(8, "NEXT-PARA.")}));
+}
+
+TEST(SrcHook, CommentLinesAreWrittenWholeFromColumnSeven) {
+  HookRun h;
+  std::string comment = "* A COMMENT";
+  comment.resize(68, ' ');
+  comment[67] = 'Z';  // position 74 of the line: beyond the comment's 66 characters
+  std::string eject = "/";
+  std::string blank = "*BLANK";
+  h.batch({sp(), w("MOVE"), sp(), w("A"), {'X', "A"}, {'*', comment, 7, 0, 66}, sp(), w("TO"),
+           sp(), w("B"), {'*', eject, 7, 0, 66}, {'X', "B"}, {'*', blank, 7, 0, 66}});
+  h.endSignal(false);
+  // A comment in the middle of a line ends it; the blank line that the reader made a
+  // comment is blank again; the full stop follows at the end of the batch.
+  EXPECT_EQ(h.output(),
+            join({col(12, "MOVE A"), col(7, "* A COMMENT"), col(12, "TO B"), col(7, "/"), "",
+                  col(12, ".")}));
+}
+
+TEST(SrcHook, CommaBreakContinuesAtColumnTwenty) {
+  HookRun h;
+  h.batch({sp(), w("GO"), sp(), w("TO"), sp(), w("A"), {',', ","}, {'X', ","}, {'T', "", 20, 0, 0},
+           sp(), w("B"), {',', ","}, {'X', ","}, {'T', "", 20, 0, 0}, w("C"), sp(), w("DEPENDING"),
+           sp(), w("ON"), sp(), w("I")});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(),
+            join({col(12, "GO TO A,"), col(20, "B,"), col(20, "C DEPENDING ON I.")}));
+}
+
+TEST(SrcHook, OutputColumnStartsTheItemOrANewLine) {
+  HookRun h;
+  h.batch({sp(), w("A"), {'W', "B", 30}, sp(), w("C"), {'W', "D", 20}, sp(), {'W', "E", 7},
+           sp(), {'W', "F", 90}});
+  h.endSignal(false);
+  // Columns outside 8-72 are no columns.
+  EXPECT_EQ(h.output(), join({col(12, "A") + std::string(17, ' ') + "B C", col(20, "D E F.")}));
+}
+
+TEST(SrcHook, LongLinesBreakBetweenItemsAtColumnSeventyTwo) {
+  HookRun h;
+  std::vector<Item> items;
+  for (int i = 0; i < 12; ++i) {
+    items.push_back(w("WORD-" + std::to_string(10 + i), 3));
+    items.push_back(sp());
+  }
+  h.batch(items);
+  h.endSignal(false);
+  std::string out = h.output();
+  EXPECT_EQ(out, join({col(15, "WORD-10 WORD-11 WORD-12 WORD-13 WORD-14 WORD-15 WORD-16"),
+                       col(15, "WORD-17 WORD-18 WORD-19 WORD-20 WORD-21.")}));
+}
+
+TEST(SrcHook, GluedItemsMoveTogether) {
+  HookRun h;
+  std::string filler(56, 'A');
+  // X"41" is two items without a separator; A(1) in the PROCEDURE DIVISION four.
+  h.batch({sp(), w(filler), sp(), w("X"), lit("\"41\""), sp(), w("B"), {'(', "("}, w("1"),
+           {')', ")"}});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(12, filler), col(12, "X\"41\" B(1).")}));
+}
+
+TEST(SrcHook, FullStopThatDoesNotFitGoesOnTheNextLine) {
+  HookRun h;
+  std::string word(61, 'B');  // columns 12-72
+  h.batch({sp(), w(word), sp()});
+  h.batch({sp(), w(word)});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(12, word), col(12, "."), col(12, word), col(12, ".")}));
+}
+
+TEST(SrcHook, LiteralTooLongForTheRoomIsContinued) {
+  HookRun h;
+  std::string body;
+  for (int i = 0; i < 7; ++i) body += "ABCDEFGHI ";  // 70 characters
+  std::string literal = "\"" + body + "\"";           // 72
+  h.batch({sp(), w("DISPLAY"), sp(), lit(literal), sp(), w("UPON"), sp(), w("CONSOLE")});
+  h.endSignal(false);
+  std::string out = h.output();
+  // DISPLAY at 12-18, the literal from 20 to 72, then "-" and the quotation mark in area B.
+  std::string first = col(12, "DISPLAY ") + literal.substr(0, 53);
+  std::string rest = literal.substr(53);
+  EXPECT_EQ(out, join({first, "      -    \"" + rest + " UPON CONSOLE."}));
+  for (std::size_t p = 0, e; (e = out.find('\n', p)) != std::string::npos; p = e + 1)
+    EXPECT_LE(e - p, 72u);
+}
+
+TEST(SrcHook, ContinuationKeepsDoubledQuotesAndSpacesAtTheBreak) {
+  HookRun h;
+  // The break falls between the two halves of a doubled quotation mark, and after spaces.
+  std::string literal = "\"" + std::string(59, 'X') + "\"\"" + std::string(10, 'Y') + "\"";
+  h.batch({sp(), lit(literal)});
+  std::string literal2 = "'" + std::string(58, 'Z') + "   " + std::string(10, 'Q') + "'";
+  h.batch({sp(), lit(literal2)});
+  h.endSignal(false);
+  std::string out = h.output();
+  // Spaces at the end of the first part are trimmed: the record reads back padded.
+  EXPECT_EQ(out, join({col(12, literal.substr(0, 61)), "      -    \"" + literal.substr(61) + ".",
+                       col(12, literal2.substr(0, 59)), "      -    '" + literal2.substr(61) + "."}));
+}
+
+TEST(SrcHook, LongWordIsContinuedWithoutQuote) {
+  HookRun h;
+  std::string word(70, '9');
+  h.batch({sp(), w("VALUE"), sp(), w(word)});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(12, "VALUE"), col(12, word.substr(0, 61)),
+                              "      -    " + word.substr(61) + "."}));
+}
+
+TEST(SrcHook, ItemCutTo80IsReportedNotSilentlyWritten) {
+  HookRun h;
+  std::string literal = "\"" + std::string(79, 'L');  // the first 80 of 120 characters
+  h.batch({sp(), w("DISPLAY"), sp(), {'L', literal, 0, 0, 120}});
+  h.endSignal(false);
+  EXPECT_EQ(h.console(),
+            "SRCHOOK: ITEM OF 120 CHARACTERS CUT TO 80, REFORMAT.CBL LINE 1: \"" +
+                std::string(29, 'L') + "\n");
+}
+
+TEST(SrcHook, DeepIndentStopsAtColumnSixty) {
+  HookRun h;
+  h.batch({{'X', ""}, w("MOVE", 90), sp(), w("A", 90)});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(60, "MOVE A.")}));
+}
+
+TEST(SrcHook, DestructionFlushesTheLastLine) {
+  HookRun h;
+  h.batch({sp(), w("GOBACK")});
+  EXPECT_EQ(h.output(), join({col(12, "GOBACK.")}));
+}
+
+TEST(SrcHook, VerbsElseAndWhenStartLinesAtTheirIndent) {
+  HookRun h;
+  h.batch({sp(), verb("IF"), sp(), w("A", 3), sp(), verb("MOVE", 3), sp(), w("B", 3), sp(),
+           w("TO", 3), sp(), w("C", 3), sp(), w("ELSE"), sp(), verb("DISPLAY", 3), sp(),
+           lit("'N'"), sp(), w("END-IF")});
+  h.endSignal(false);
+  EXPECT_EQ(h.output(), join({col(12, "IF A"), col(15, "MOVE B TO C"), col(12, "ELSE"),
+                              col(15, "DISPLAY 'N' END-IF.")}));
+}
