@@ -9,16 +9,16 @@ namespace qm {
 namespace {
 
 // Record columns (1-based) and line buffer positions.
-constexpr unsigned kIndicatorColumn = 7;
-constexpr unsigned kAreaBColumn = 12;
-constexpr unsigned kLastTextColumn = 72;
+constexpr unsigned kIndicator = 7;
+constexpr unsigned kContinuationStart = 12;
+constexpr unsigned kLastColumn = 72;
 // Continuation text goes to positions 73..969; position 970 onwards stays spaces.
 constexpr unsigned kLineEndLimit = 970;
 
 constexpr unsigned kFieldCount = 6;
 constexpr unsigned kFieldWidth = 24;
 
-bool isQuote(char c) { return c == '"' || c == '\''; }
+bool isQuoteMark(char c) { return c == '"' || c == '\''; }
 
 // The words that make a listing-control line. Only these exact fields count: a data name
 // such as SKIP-COUNT or a word inside a literal must not make a line vanish from the program.
@@ -48,11 +48,11 @@ void SourceReader::readSourceRecord() {
   }
   ++lineCount;
   // A record whose columns 7-72 are blank becomes the comment line *BLANK.
-  const char* text = record_ + kIndicatorColumn - 1;
-  const unsigned width = kLastTextColumn - kIndicatorColumn + 1;
+  const char* text = record_ + kIndicator - 1;
+  const unsigned width = kLastColumn - kIndicator + 1;
   for (unsigned i = 0; i < width; ++i)
     if (text[i] != ' ') return;
-  std::memcpy(record_ + kIndicatorColumn - 1, "*BLANK", 6);
+  std::memcpy(record_ + kIndicator - 1, "*BLANK", 6);
 }
 
 bool SourceReader::readLogicalLine() {
@@ -64,16 +64,16 @@ bool SourceReader::readLogicalLine() {
   }
 
   std::memset(lineBuffer, ' ', sizeof lineBuffer);
-  std::memcpy(lineBuffer + kIndicatorColumn - 1, record_ + kIndicatorColumn - 1,
-              kLastTextColumn - kIndicatorColumn + 1);
-  unsigned append = kLastTextColumn;  // the last position filled so far
+  std::memcpy(lineBuffer + kIndicator - 1, record_ + kIndicator - 1,
+              kLastColumn - kIndicator + 1);
+  unsigned append = kLastColumn;  // the last position filled so far
 
   readSourceRecord();
-  while (!sourceEnded && record_[kIndicatorColumn - 1] == '-') {
-    unsigned start = kAreaBColumn;
-    while (start <= kLastTextColumn && record_[start - 1] == ' ') ++start;
-    if (start <= kLastTextColumn && isQuote(record_[start - 1])) ++start;
-    for (unsigned col = start; col <= kLastTextColumn; ++col) {
+  while (!sourceEnded && record_[kIndicator - 1] == '-') {
+    unsigned start = kContinuationStart;
+    while (start <= kLastColumn && record_[start - 1] == ' ') ++start;
+    if (start <= kLastColumn && isQuoteMark(record_[start - 1])) ++start;
+    for (unsigned col = start; col <= kLastColumn; ++col) {
       if (append >= kLineEndLimit) break;  // the rest of the text is dropped
       ++append;
       if (append < kLineEndLimit) lineBuffer[append - 1] = record_[col - 1];
@@ -106,7 +106,7 @@ LineKind SourceReader::classify() const {
       while (p < kLineBufferSize && lineBuffer[p] == ' ') ++p;
     }
   }
-  char indicator = lineBuffer[kIndicatorColumn - 1];
+  char indicator = lineBuffer[kIndicator - 1];
   if (indicator != ' ' && indicator != '-') return LineKind::Comment;
   return LineKind::Ordinary;
 }
