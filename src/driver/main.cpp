@@ -1,6 +1,7 @@
 // quillmap: the command line.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -82,6 +83,18 @@ int main(int argc, char** argv) {
       if (!value(options.csvFile)) return usageError("--csv needs a file name");
     } else {
       return usageError("unknown option '" + std::string(arg) + "'");
+    }
+  }
+
+  // COBCPY, the copybook path of COBOL compilers (folders separated by ':'), is searched
+  // after the -I folders. It is read here so that runs inside one process stay repeatable.
+  if (const char* cobcpy = std::getenv("COBCPY")) {
+    std::string_view rest = cobcpy;
+    while (!rest.empty()) {
+      std::size_t colon = rest.find(':');
+      std::string_view dir = rest.substr(0, colon);
+      if (!dir.empty()) options.copyPath.emplace_back(dir);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
   }
 

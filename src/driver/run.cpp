@@ -50,6 +50,7 @@ int Run::execute() {
     else
       console.accept(sourceFileName, sizeof sourceFileName);
     reader.open(std::string_view(sourceFileName, sizeof sourceFileName));
+    sourceStages.start();
     mainLoop.run();
     reader.close();
     console.display("END OF RUN");

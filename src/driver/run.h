@@ -18,6 +18,7 @@
 #include "scan/scanner.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
+#include "scan/source_stages.h"
 #include "structure/emitter.h"
 #include "structure/main_loop.h"
 #include "structure/procedures.h"
@@ -47,6 +48,7 @@ class Run {
   // The main module.
   SourceItem item;
   SourceReader reader;
+  SourceStages sourceStages{*this};  // COPY expansion and the like, in front of the reader
   Scanner scanner;
   FormatTable format;
   Diagnostics diagnostics;
