@@ -70,7 +70,7 @@ inline std::string collapseSpaces(const std::string& s) {
 }
 
 // Words, literals and punctuation of every batch; a batch closed by a full stop ends with
-// " ."; comment lines show as [text]; the end-of-input signal as "$". Separators, line breaks
+// " ." (a sentence of exactly 500 entries reads as a slice); comment lines show as [text]; the end-of-input signal as "$". Separators, line breaks
 // and continuation items are left out.
 inline std::string dumpWords(const std::string& dump) {
   std::vector<DumpCall> calls = parseDump(dump);
@@ -99,8 +99,10 @@ inline std::string dumpWords(const std::string& dump) {
           break;
       }
     }
+    // A batch is closed by a full stop, by the end of input (the next call is the end signal)
+    // or by the batch limit of 500 entries (a slice of a longer sentence).
     bool closedByEnd = i + 1 < calls.size() && calls[i + 1].first == '$' && calls[i + 1].count == 0;
-    if (!closedByEnd) add(".");
+    if (!closedByEnd && c.count != 500) add(".");
   }
   return out;
 }
