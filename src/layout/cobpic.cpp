@@ -27,7 +27,7 @@ struct Counter {
   std::int64_t decimal = 0;
   std::int64_t size = 0;
 
-  // n is -1 for an empty repeat factor, as in X(0); no count goes below zero.
+  // n is -1 for a repeat factor of 0, as in X(0); no count goes below zero.
   void count(std::int64_t n) {
     add(size, n);
     add(afterPoint ? decimal : integer, n);
@@ -74,19 +74,22 @@ PictureResult analysePicture(const char* picture, std::int32_t length) {
         c.count(1);
         break;
       case '(': {
-        // Repeat factor: the digits up to ")". Anything else between the parentheses counts
-        // nothing; a "(" left open at the end of the string repeats by the digits read so far.
+        // Repeat factor: the digits up to ")". Other characters between the parentheses are
+        // passed over; a "(" left open at the end of the string repeats by the digits read so
+        // far; without any digit the factor is 1 and adds nothing.
         std::int64_t repeat = 0;
+        bool digits = false;
         ++pos;
         while (pos < n && picture[pos] != ')') {
           char d = picture[pos];
           if (d >= '0' && d <= '9') {
             repeat = repeat * 10 + (d - '0');
             if (repeat > kRepeatLimit) repeat = kRepeatLimit;
+            digits = true;
           }
           ++pos;
         }
-        c.count(repeat - 1);
+        c.count(digits ? repeat - 1 : 0);
         break;  // the loop's advance moves past the ")"
       }
       default:

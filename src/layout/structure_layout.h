@@ -15,7 +15,7 @@ enum class OccursPlacement { FastForward, OneByOne };
 
 // Positions and sizes are kept at full width up to this value; beyond it they stop growing
 // and the layout reports that it is not exact.
-inline constexpr std::int64_t kValueLimit = 999'999'999'999;
+inline constexpr std::int64_t kValueLimit = 999'999'999'999'999'999;
 
 // Lays out table entries 0 to itemCount - 1 in place: FirstStart, CurrentStart, SlackBytes and
 // the size of every group, in the full-width values and in the entry texts. Returns false

@@ -1,0 +1,126 @@
+// The picture analyser: the counting rules, the kind precedence, and the module's byte-level
+// call by name.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "driver/run.h"
+#include "layout/cobpic.h"
+#include "runtime/bytes.h"
+
+namespace {
+
+struct Case {
+  const char* picture;
+  char kind;
+  int integer, decimal, size;
+};
+
+qm::PictureResult analyse30(const std::string& picture) {
+  std::string field = picture;
+  field.resize(30, ' ');
+  return qm::analysePicture(field.data(), 30);
+}
+
+TEST(Cobpic, WorkedValues) {
+  const Case cases[] = {
+      {"X(10)", 'C', 10, 0, 10},   {"S9(5)V99", 'N', 5, 2, 7}, {"9(3)V9(2)", 'N', 3, 2, 5},
+      {"ZZZ9", 'E', 4, 0, 4},      {"-9(4)", 'E', 5, 0, 5},    {"ZZ,ZZ9.99", 'C', 9, 0, 9},
+      {"1(16)", 'B', 16, 0, 16},   {"99V", 'N', 2, 0, 2},      {"19", 'B', 2, 0, 2},
+      {"I9", 'E', 1, 0, 1},        {"S(3)", 'N', 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    qm::PictureResult r = analyse30(c.picture);
+    EXPECT_EQ(r.kind, c.kind) << c.picture;
+    EXPECT_EQ(r.integerDigits, c.integer) << c.picture;
+    EXPECT_EQ(r.decimalDigits, c.decimal) << c.picture;
+    EXPECT_EQ(r.size, c.size) << c.picture;
+  }
+}
+
+TEST(Cobpic, CountingEdges) {
+  const Case cases[] = {
+      {"", 'N', 0, 0, 0},          // all spaces
+      {"9 9 V 9", 'N', 2, 1, 3},   // spaces count nothing
+      {"SV9", 'N', 0, 1, 1},       // S and V take no position
+      {"X(120)", 'C', 120, 0, 120},
+      {"9(1)", 'N', 1, 0, 1},
+      {"ZZ9.99", 'C', 6, 0, 6},    // editing and an unknown symbol: character
+      {"$ZZ9", 'C', 4, 0, 4},
+      {"1919", 'B', 4, 0, 4},      // 1 and 9 only: bit string
+      {"Z1", 'E', 2, 0, 2},        // edited before bit
+      {"V9(3)", 'N', 0, 3, 3},     // repeat counted after the point
+      {"X(0)", 'C', 0, 0, 0},      // an empty repeat takes back the symbol's position
+      {"(0)", 'N', 0, 0, 0},       // and never makes a count negative
+      {"X()", 'C', 1, 0, 1},       // no digits: a factor of 1
+      {"9(A2)", 'N', 2, 0, 2},     // non-digits inside the parentheses count nothing
+  };
+  for (const Case& c : cases) {
+    qm::PictureResult r = analyse30(c.picture);
+    EXPECT_EQ(r.kind, c.kind) << c.picture;
+    EXPECT_EQ(r.integerDigits, c.integer) << c.picture;
+    EXPECT_EQ(r.decimalDigits, c.decimal) << c.picture;
+    EXPECT_EQ(r.size, c.size) << c.picture;
+  }
+}
+
+TEST(Cobpic, NeverReadsPastPictureLength) {
+  // Each string is copied into a buffer of exactly PictureLength bytes, so a read beyond it
+  // is caught by the sanitizers; the counts show where the analysis stopped.
+  struct Bounded {
+    const char* text;
+    int size;
+  };
+  const Bounded cases[] = {{"X(12", 12}, {"X(", 1}, {"(((", 0}, {"9(99999999999999", 999'999'999}};
+  for (const Bounded& c : cases) {
+    const std::size_t n = std::strlen(c.text);
+    std::unique_ptr<char[]> exact(new char[n]);
+    std::memcpy(exact.get(), c.text, n);
+    qm::PictureResult r = qm::analysePicture(exact.get(), static_cast<std::int32_t>(n));
+    EXPECT_EQ(r.size, c.size) << c.text;
+  }
+  // Only the first PictureLength characters count.
+  EXPECT_EQ(qm::analysePicture("99XX", 2).kind, 'N');
+  EXPECT_EQ(qm::analysePicture("99XX", 2).size, 2);
+  EXPECT_EQ(qm::analysePicture("X", -5).size, 0);
+}
+
+TEST(Cobpic, HugeCountsSaturate) {
+  std::string many;
+  for (int i = 0; i < 10; ++i) many += "X(999999999)";
+  qm::PictureResult r = qm::analysePicture(many.data(), static_cast<std::int32_t>(many.size()));
+  EXPECT_EQ(r.size, 2147483647);
+}
+
+TEST(Cobpic, CalledByNameWithItsSixParameters) {
+  qm::MemoryFiles mem;
+  qm::FileSystem files(&mem);
+  std::istringstream in;
+  std::ostringstream out;
+  qm::Console console(in, out, true);
+  qm::Run run(qm::RunOptions{}, console, files);
+  run.returnCode = 7;
+
+  unsigned char length[4], integer[4], decimal[4], size[4];
+  char picture[30];
+  std::memset(picture, ' ', sizeof picture);
+  std::memcpy(picture, "S9(7)V99", 8);
+  std::memset(integer, 0xAA, 4);
+  char kind = '?';
+  qm::putSigned32(length, 30);
+  int rc = run.modules.call("cobpic", {length, picture, &kind, integer, decimal, size});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(run.returnCode, 0);
+  EXPECT_EQ(kind, 'N');
+  const unsigned char seven[4] = {0, 0, 0, 7};
+  EXPECT_EQ(std::memcmp(integer, seven, 4), 0);
+  EXPECT_EQ(qm::getSigned32(decimal), 2);
+  EXPECT_EQ(qm::getSigned32(size), 9);
+  EXPECT_EQ(qm::getSigned32(length), 30);  // inputs unchanged
+  EXPECT_EQ(std::memcmp(picture, "S9(7)V99  ", 10), 0);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The compiler rules against the compiler: random record structures are compiled with GnuCOBOL
+// (`cobc -std=mf` and `cobc -std=ibm`) into small programs that print every item's offset (a C
+// helper gets the record and the item by reference) and length, and the same structures are
+// laid out by the engine. Skipped where cobc is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/dialect_rules.h"
+#include "layout/record_generator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStructuresPerDialect = 1000;
+constexpr int kStructuresPerProgram = 50;
+
+// GnuCOBOL behaviours that differ from the dialect it imitates and that the engine leaves out
+// on purpose, by item name. None are known: the engine follows GnuCOBOL in every case tested.
+const std::vector<std::string> kKnownDivergences = {};
+
+bool haveCobc() { return std::system("command -v cobc >/dev/null 2>&1") == 0; }
+
+struct Observed {
+  long long offset = -1;
+  long long size = -1;
+};
+
+// Every record of one program: item -> (offset, size) as the compiled program printed them.
+using Observations = std::map<std::pair<int, int>, Observed>;
+
+std::string programText(const std::vector<qmtest::GeneratedRecord>& records, int programNo) {
+  std::vector<std::string> out = {"       IDENTIFICATION DIVISION.",
+                                  "       PROGRAM-ID. DIFF" + std::to_string(programNo) + ".",
+                                  "       DATA DIVISION.", "       WORKING-STORAGE SECTION."};
+  for (const auto& rec : records)
+    for (const auto& e : rec.entries) qmtest::appendEntryLines(e.text, out);
+  for (const auto& rec : records)
+    for (const auto& [counter, max] : rec.counters)
+      qmtest::appendEntryLines("01 " + counter + " PIC 9(4) COMP-5", out);
+  out.push_back("       PROCEDURE DIVISION.");
+  for (const auto& rec : records)
+    for (const auto& [counter, max] : rec.counters)
+      qmtest::appendEntryLines("MOVE " + std::to_string(max) + " TO " + counter, out);
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const auto& rec = records[r];
+    for (std::size_t j = 0; j < rec.entries.size(); ++j) {
+      const auto& e = rec.entries[j];
+      if (!e.referable) continue;
+      std::string ref = e.name;
+      if (e.subscripts > 0) {
+        ref += "(";
+        for (int s = 0; s < e.subscripts; ++s) ref += s ? " 1" : "1";
+        ref += ")";
+      }
+      out.push_back("           DISPLAY \"" + std::to_string(r) + " " + std::to_string(j) +
+                    " \" WITH NO ADVANCING");
+      if (j == 0)
+        out.push_back("           DISPLAY \"0\" WITH NO ADVANCING");
+      else
+        qmtest::appendEntryLines("    CALL \"QMOFF\" USING " + rec.name + " " + ref, out);
+      qmtest::appendEntryLines("    DISPLAY \" \" LENGTH OF " + ref, out);
+    }
+  }
+  out.push_back("           STOP RUN.");
+  std::string text;
+  for (const auto& l : out) text += l + "\n";
+  return text;
+}
+
+const char* const kHelper =
+    "#include <stdio.h>\n"
+    "int QMOFF(unsigned char *record, unsigned char *item) {\n"
+    "  printf(\"%ld\", (long)(item - record));\n"
+    "  return 0;\n"
+    "}\n";
+
+class DialectDiff : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
+  if (!haveCobc()) GTEST_SKIP() << "cobc (GnuCOBOL) not found: the differential test is skipped";
+  const std::string dialect = GetParam();
+  qm::LayoutRules rules;
+  ASSERT_TRUE(qm::layoutRulesByName(dialect, rules));
+
+  char templ[] = "/tmp/quillmap-diff-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  fs::path dir(templ);
+  std::ofstream(dir / "helper.c") << kHelper;
+
+  // Structures: seeds 1 to kStructuresPerDialect, so both dialects see the same ones.
+  qmtest::RecordGenerator gen;
+  const int programs = kStructuresPerDialect / kStructuresPerProgram;
+  std::vector<std::vector<qmtest::GeneratedRecord>> batches(programs);
+  for (int p = 0; p < programs; ++p) {
+    for (int k = 0; k < kStructuresPerProgram; ++k) {
+      int seed = p * kStructuresPerProgram + k + 1;
+      batches[p].push_back(gen.generate(static_cast<std::uint64_t>(seed), k));
+    }
+    std::ofstream(dir / ("p" + std::to_string(p) + ".cbl")) << programText(batches[p], p);
+  }
+
+  // Compile and run all programs in parallel.
+  std::string script = "cd '" + dir.string() + "' && for i in $(seq 0 " +
+                       std::to_string(programs - 1) +
+                       "); do ( cobc -x -std=" + dialect +
+                       " -w p$i.cbl helper.c -o p$i >p$i.err 2>&1 && ./p$i >p$i.out 2>>p$i.err;"
+                       " echo $? >p$i.rc ) & done; wait";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+
+  auto layout = std::make_unique<qm::RecordLayout>();
+  int compared = 0;
+  int items = 0;
+  std::vector<std::string> mismatches;
+  for (int p = 0; p < programs; ++p) {
+    std::ifstream rcFile(dir / ("p" + std::to_string(p) + ".rc"));
+    int rc = -1;
+    rcFile >> rc;
+    std::ifstream errFile(dir / ("p" + std::to_string(p) + ".err"));
+    std::stringstream err;
+    err << errFile.rdbuf();
+    ASSERT_EQ(rc, 0) << "program " << p << " failed:\n" << err.str().substr(0, 4000);
+
+    Observations seen;
+    std::ifstream outFile(dir / ("p" + std::to_string(p) + ".out"));
+    std::string line;
+    while (std::getline(outFile, line)) {
+      std::istringstream in(line);
+      int r, j;
+      std::string off, len;
+      in >> r >> j >> off >> len;
+      seen[{r, j}] = Observed{std::atoll(off.c_str()), std::atoll(len.c_str())};
+    }
+
+    for (int r = 0; r < kStructuresPerProgram; ++r) {
+      const auto& rec = batches[p][r];
+      layout->clear();
+      std::vector<std::vector<std::string>> words;
+      for (const auto& e : rec.entries) {
+        auto w = qmtest::entryWords(e.text);
+        std::vector<std::string_view> views(w.begin(), w.end());
+        qm::ItemDescription d;
+        qm::describeEntry(views, d);
+        layout->add(d);
+      }
+      layout->layOut(rules);
+      ++compared;
+      for (int j = 0; j < static_cast<int>(rec.entries.size()); ++j) {
+        const auto& e = rec.entries[j];
+        if (!e.referable) continue;
+        bool excluded = false;
+        for (const auto& name : kKnownDivergences) excluded = excluded || name == e.name;
+        if (excluded) continue;
+        auto it = seen.find({r, j});
+        if (it == seen.end()) {
+          mismatches.push_back(e.name + ": no output from the compiled program");
+          continue;
+        }
+        ++items;
+        const auto& pl = layout->placement(j);
+        if (pl.offset != it->second.offset || pl.size != it->second.size) {
+          std::ostringstream m;
+          m << "seed " << (p * kStructuresPerProgram + r + 1) << " " << e.text << ": cobc "
+            << it->second.offset << "/" << it->second.size << ", engine " << pl.offset << "/"
+            << pl.size;
+          mismatches.push_back(m.str());
+        }
+      }
+    }
+  }
+  std::error_code ec;
+  if (mismatches.empty()) fs::remove_all(dir, ec);
+
+  std::ostringstream report;
+  for (std::size_t i = 0; i < mismatches.size() && i < 40; ++i) report << mismatches[i] << "\n";
+  EXPECT_EQ(mismatches.size(), 0u) << report.str() << "(kept " << dir.string() << ")";
+  EXPECT_EQ(compared, kStructuresPerDialect);
+  std::printf("[ %s ] %d structures, %d items compared, %zu mismatches\n", dialect.c_str(),
+              compared, items, mismatches.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "ibm"));
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Structure layout: positions, group sizes, OCCURS, REDEFINES and slack bytes, the repairs of
+// the literal rules (each checked against GnuCOBOL's layout), and occurrence placement whose
+// cost does not depend on the OCCURS counts.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "layout/layout_support.h"
+#include "layout/structure_layout.h"
+
+using namespace qmtest;
+using qm::layout::layOutStructure;
+using qm::layout::OccursPlacement;
+
+namespace {
+
+std::vector<Placed> layout(const std::vector<Item>& items,
+                           OccursPlacement p = OccursPlacement::FastForward) {
+  auto t = tableOf(items);
+  EXPECT_TRUE(layOutStructure(*t, p));
+  std::vector<Placed> out;
+  for (int i = 0; i < t->itemCount; ++i) out.push_back(at(*t, i));
+  return out;
+}
+
+TEST(StructureLayout, WorkedExampleSlackBytes) {
+  auto t = tableOf({{1, "REC-A"},
+                    {5, "A-NAME", 'C', 10},
+                    {5, "A-COUNT", 'B', 3},
+                    {5, "A-TOTAL", 'S', 4},
+                    {5, "A-AMT", 'P', 4}});
+  ASSERT_TRUE(layOutStructure(*t));
+  EXPECT_EQ(at(*t, 0), (Placed{1, 24}));
+  EXPECT_EQ(at(*t, 2), (Placed{11, 3}));
+  EXPECT_EQ(at(*t, 3), (Placed{17, 4}));
+  EXPECT_EQ(t->entries[3].slack, 3);
+  EXPECT_EQ(at(*t, 4), (Placed{21, 4}));
+  // The entry texts hold the same values as five-digit fields.
+  EXPECT_EQ(std::string(t->entries[0].text + 33, 5), "00024");
+  EXPECT_EQ(std::string(t->entries[3].text + 80, 15), "000170001700003");
+}
+
+TEST(StructureLayout, WorkedExampleRedefinesAndOccurs) {
+  EXPECT_EQ(layout({{1, "REC-B"},
+                    {5, "B-KEY", 'C', 4},
+                    {5, "B-DATE", 'D', 8},
+                    {5, "B-DATE-R", 'G', 0, 0, "B-DATE"},
+                    {10, "B-YY", 'D', 2},
+                    {10, "B-MM", 'D', 2},
+                    {5, "B-TAB", 'G', 0, 3},
+                    {10, "B-QTY", 'D', 3},
+                    {10, "B-FLAG", 'C', 1},
+                    {5, "B-END", 'C', 1}}),
+            (std::vector<Placed>{{1, 25}, {1, 4}, {5, 8}, {5, 4}, {5, 2}, {7, 2}, {13, 4},
+                                 {13, 3}, {16, 1}, {25, 1}}));
+}
+
+TEST(StructureLayout, SlackOnlyOffBoundaryAndReappliedInOccurrences) {
+  auto t = tableOf({{1, "R"},
+                    {5, "A", 'C', 4},
+                    {5, "S1", 'S', 8},  // at offset 4: no slack
+                    {5, "T", 'G', 0, 2},
+                    {10, "C", 'C', 1},
+                    {10, "S2", 'S', 4},  // 3 slack bytes at the first placement, again later
+                    {5, "E", 'C', 1}});
+  ASSERT_TRUE(layOutStructure(*t));
+  EXPECT_EQ(t->entries[2].slack, 0);
+  EXPECT_EQ(at(*t, 2), (Placed{5, 8}));
+  EXPECT_EQ(t->entries[5].slack, 3);
+  EXPECT_EQ(at(*t, 5), (Placed{17, 4}));
+  EXPECT_EQ(at(*t, 3), (Placed{13, 8}));
+  EXPECT_EQ(at(*t, 6), (Placed{29, 1}));
+}
+
+TEST(StructureLayout, GroupsWithoutMembersAndElementaryTop) {
+  // A level-66 entry or USAGE INDEX without PICTURE is a group of size 0 where it stands.
+  EXPECT_EQ(layout({{1, "R"}, {5, "A", 'C', 3}, {66, "RN"}, {5, "B", 'C', 2}}),
+            (std::vector<Placed>{{1, 5}, {1, 3}, {4, 0}, {4, 2}}));
+  EXPECT_EQ(layout({{1, "WS-X", 'C', 10}}), (std::vector<Placed>{{1, 10}}));
+}
+
+// Mend: the furthest position of a group must not be taken from an earlier group at the same
+// depth. GnuCOBOL: G2 size 3, B2 at 3, C at 11, R size 11.
+TEST(StructureLayout, FurthestPositionBelongsToItsOwnGroup) {
+  EXPECT_EQ(layout({{1, "R"},
+                    {5, "G1"},
+                    {10, "A", 'C', 10},
+                    {10, "AR", 'G', 0, 0, "A"},
+                    {15, "AR1", 'C', 2},
+                    {5, "G2", 'G', 0, 0, "G1"},
+                    {10, "B", 'C', 2},
+                    {10, "BR", 'G', 0, 0, "B"},
+                    {15, "BR1", 'C', 1},
+                    {10, "B2", 'C', 1},
+                    {5, "C", 'C', 1}}),
+            (std::vector<Placed>{{1, 11}, {1, 10}, {1, 10}, {1, 2}, {1, 2}, {1, 3}, {1, 2},
+                                 {1, 1}, {1, 1}, {3, 1}, {11, 1}}));
+}
+
+// Mend: a REDEFINES group spans all its members, also when the last one is a shorter
+// REDEFINES (GnuCOBOL: G2 size 5, C at 7); a redefining group without members has size 0.
+TEST(StructureLayout, RedefiningGroupSpansAllMembers) {
+  EXPECT_EQ(layout({{1, "R"},
+                    {5, "A", 'C', 6},
+                    {5, "G2", 'G', 0, 0, "A"},
+                    {10, "X", 'C', 5},
+                    {10, "XR", 'G', 0, 0, "X"},
+                    {15, "XR1", 'C', 2},
+                    {5, "C", 'C', 1}}),
+            (std::vector<Placed>{{1, 7}, {1, 6}, {1, 5}, {1, 5}, {1, 2}, {1, 2}, {7, 1}}));
+  EXPECT_EQ(layout({{1, "R"}, {5, "A", 'C', 4}, {5, "AR", 'G', 0, 0, "A"}, {5, "C", 'C', 1}}),
+            (std::vector<Placed>{{1, 5}, {1, 4}, {1, 0}, {5, 1}}));
+}
+
+// Mend: an elementary item with REDEFINES and its own OCCURS starts at its object and its
+// occurrences follow one another (GnuCOBOL: B at 1, C at 11).
+TEST(StructureLayout, RedefinesWithOwnOccurs) {
+  auto t = tableOf({{1, "R"}, {5, "A", 'C', 10}, {5, "B", 'C', 2, 3, "A"}, {5, "C", 'C', 1}});
+  ASSERT_TRUE(layOutStructure(*t));
+  EXPECT_EQ(at(*t, 2), (Placed{1, 2}));
+  EXPECT_EQ(t->entries[2].currentStart, 5);  // the third occurrence
+  EXPECT_EQ(at(*t, 3), (Placed{11, 1}));
+  // Longer than its object: the layout goes on after the occurrences.
+  EXPECT_EQ(layout({{1, "R"}, {5, "A", 'C', 3}, {5, "B", 'C', 2, 3, "A"}, {5, "C", 'C', 1}}),
+            (std::vector<Placed>{{1, 7}, {1, 3}, {1, 2}, {7, 1}}));
+}
+
+// Mend: the object is the nearest preceding item of that name at the same level
+// (GnuCOBOL: DR2 at 3, E at 7).
+TEST(StructureLayout, ObjectIsNearestPrecedingOfSameLevel) {
+  EXPECT_EQ(layout({{1, "R"},
+                    {5, "G1"},
+                    {10, "D", 'C', 2},
+                    {10, "DR", 'D', 2, 0, "D"},
+                    {5, "G2"},
+                    {10, "D", 'C', 4},
+                    {10, "DR2", 'D', 4, 0, "D"},
+                    {5, "E", 'C', 1}}),
+            (std::vector<Placed>{{1, 7}, {1, 2}, {1, 2}, {1, 2}, {3, 4}, {3, 4}, {3, 4}, {7, 1}}));
+  // Without one of the same level, the first preceding item of the name; without any, the
+  // item stays where it stands.
+  EXPECT_EQ(layout({{1, "R"}, {5, "G"}, {10, "A", 'C', 4}, {5, "B", 'C', 2, 0, "A"},
+                    {5, "C", 'C', 2, 0, "NONE"}}),
+            (std::vector<Placed>{{1, 6}, {1, 4}, {1, 4}, {1, 2}, {5, 2}}));
+}
+
+// Mend: full-width values. A start of exactly 100,000 (00000 in five digits) is placed once,
+// and sizes beyond 99,999 are whole.
+TEST(StructureLayout, ValuesOfHundredThousandAndMore) {
+  auto t = tableOf({{1, "R"},
+                    {5, "A", 'C', 99999},
+                    {5, "T", 'G', 0, 3},
+                    {10, "B", 'C', 2},
+                    {10, "S", 'S', 4},
+                    {5, "C", 'C', 20000}});
+  ASSERT_TRUE(layOutStructure(*t));
+  EXPECT_EQ(at(*t, 2), (Placed{100000, 9}));
+  EXPECT_EQ(at(*t, 3), (Placed{100000, 2}));
+  EXPECT_EQ(t->entries[4].slack, 3);  // found once, at the first placement
+  EXPECT_EQ(at(*t, 4), (Placed{100005, 4}));
+  EXPECT_EQ(at(*t, 5), (Placed{100027, 20000}));
+  EXPECT_EQ(at(*t, 0), (Placed{1, 120026}));
+  EXPECT_EQ(std::string(t->entries[3].text + 80, 5), "00000");  // last five digits
+}
+
+// ---- Occurrence placement: the fast placement equals placing every occurrence. ----
+
+std::vector<Item> randomStructure(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<Item> items{{1, "R"}};
+  const char* names[] = {"A", "B", "C", "D", "E", "F"};
+  std::vector<int> levels{1};  // open chain
+  int count = 2 + pick(14);
+  int occursDepth = 0;
+  std::vector<int> occursAt;  // chain positions that carry OCCURS
+  for (int i = 0; i < count; ++i) {
+    // Choose a level: deeper, the same, or back out.
+    int choice = pick(3);
+    while (levels.size() > 1 && choice == 0 && pick(2)) levels.pop_back();
+    int parent = levels.back();
+    int level = parent + 5 > 49 ? 49 : parent + 5;
+    if (level <= parent) break;
+    while (!occursAt.empty() && occursAt.back() >= static_cast<int>(levels.size())) {
+      occursAt.pop_back();
+      --occursDepth;
+    }
+    Item it{level, names[pick(6)]};
+    bool group = pick(3) == 0 && i + 1 < count;
+    const char kinds[] = "CDBPS";
+    if (!group) {
+      it.kind = kinds[pick(5)];
+      it.size = it.kind == 'S' ? (pick(2) ? 4 : 8) : pick(7);
+    }
+    if (pick(3) == 0 && occursDepth < 3) it.occurs = 1 + pick(5);
+    if (pick(3) == 0) it.redefines = names[pick(6)];
+    items.push_back(it);
+    if (group) {
+      levels.push_back(level);
+      if (it.occurs > 0) {
+        occursAt.push_back(static_cast<int>(levels.size()) - 1);
+        ++occursDepth;
+      }
+    }
+  }
+  return items;
+}
+
+TEST(StructureLayout, FastPlacementEqualsOneByOne) {
+  std::mt19937 rng(20240601);
+  int overlaysOutside = 0;  // structures where an OCCURS group overlays something outside it
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<Item> items = randomStructure(rng);
+    auto fast = tableOf(items);
+    auto slow = tableOf(items);
+    ASSERT_TRUE(layOutStructure(*fast, OccursPlacement::FastForward));
+    ASSERT_TRUE(layOutStructure(*slow, OccursPlacement::OneByOne));
+    for (int i = 0; i < fast->itemCount; ++i)
+      if (!fast->entries[i].closed && fast->entries[i].occurs >= 4) {
+        ++overlaysOutside;
+        break;
+      }
+    for (int i = 0; i < fast->itemCount; ++i) {
+      const auto& f = fast->entries[i];
+      const auto& s = slow->entries[i];
+      ASSERT_TRUE(f.firstStart == s.firstStart && f.currentStart == s.currentStart &&
+                  f.slack == s.slack && f.size == s.size &&
+                  std::memcmp(f.text, s.text, sizeof f.text) == 0)
+          << "structure " << n << " item " << i;
+    }
+  }
+  EXPECT_GT(overlaysOutside, 500);
+}
+
+TEST(StructureLayout, OverlaysOutsideAnOccursGroupSettle) {
+  // Y overlays A, which lies before T: the first occurrence is pushed to A's end, the later
+  // ones follow one another.
+  std::vector<Item> items{{1, "R"},         {5, "H"},   {10, "A", 'C', 2},
+                          {5, "G2", 'G', 0, 0, "H"},    {10, "T", 'G', 0, 50},
+                          {15, "C", 'C', 1}, {15, "Y", 'C', 2, 0, "A"},  {5, "E", 'C', 1}};
+  std::vector<Placed> fast = layout(items);
+  EXPECT_EQ(fast, layout(items, OccursPlacement::OneByOne));
+  EXPECT_EQ(fast[3], (Placed{1, 51}));
+  EXPECT_EQ(fast[7], (Placed{52, 1}));
+}
+
+TEST(StructureLayout, CostDoesNotGrowWithCounts) {
+  // 500 items: a flat part and four nested OCCURS 9999; placing every occurrence would take
+  // about 10^16 steps.
+  std::vector<Item> items{{1, "R"}};
+  for (int i = 0; i < 440; ++i) items.push_back({5, "F" + std::to_string(i), 'C', 2});
+  items.push_back({5, "T1", 'G', 0, 9999});
+  items.push_back({10, "T2", 'G', 0, 9999});
+  items.push_back({15, "T3", 'G', 0, 9999});
+  items.push_back({20, "T4", 'G', 0, 9999});
+  for (int i = 0; i < 55; ++i) items.push_back({25, "L" + std::to_string(i), i % 7 ? 'C' : 'S', i % 7 ? 1 : 4});
+  auto t = tableOf(items);
+  ASSERT_TRUE(layOutStructure(*t));
+  const std::int64_t leaf = t->entries[444].size;
+  const std::int64_t n = 9999;
+  EXPECT_EQ(t->entries[441].size, n * n * n * leaf);
+  EXPECT_EQ(t->entries[0].size, 880 + n * n * n * n * leaf);
+  EXPECT_EQ(t->entries[499].currentStart, 881 + (n * n * n * n - 1) * leaf + leaf - 1);
+}
+
+}  // namespace
