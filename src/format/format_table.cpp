@@ -1,5 +1,6 @@
 #include "format/format_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "driver/run.h"
@@ -24,7 +25,19 @@ unsigned twoDigits(const char* field) {
 
 bool hasLength(const FormatEntry& e) { return !(e.length()[0] == ' ' && e.length()[1] == ' '); }
 
-int compareKey(const char* a, const char* b) { return std::memcmp(a, b, kKeySize); }
+// The first 8 characters of a key as a number whose order is their character-code order.
+std::uint64_t prefixOf(const char* key) {
+  std::uint64_t v;
+  std::memcpy(&v, key, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Character-code order of two 30-character keys; most keys differ in their first 8.
+int compareKey(std::uint64_t aPrefix, const char* a, const FormatEntry& b) {
+  if (aPrefix != b.prefix) return aPrefix < b.prefix ? -1 : 1;
+  return std::memcmp(a + 8, b.key() + 8, kKeySize - 8);
+}
 
 }  // namespace
 
@@ -53,6 +66,7 @@ void FormatTable::storeFormatEntry(const char* record, unsigned number) {
   }
   e.left = 0;
   e.right = 0;
+  e.prefix = prefixOf(e.key());
   count = number;
 }
 
@@ -73,7 +87,8 @@ void FormatTable::buildTree() {
   for (unsigned i = 1; i <= count; ++i) {
     std::uint16_t entry = static_cast<std::uint16_t>(i);
     unsigned j = i;
-    while (j > 1 && compareKey(entries[order[j - 1]].key(), entries[entry].key()) > 0) {
+    while (j > 1 && compareKey(entries[order[j - 1]].prefix, entries[order[j - 1]].key(),
+                               entries[entry]) > 0) {
       order[j] = order[j - 1];
       --j;
     }
@@ -95,11 +110,12 @@ std::uint16_t FormatTable::subtree(const std::uint16_t* order, unsigned lo, unsi
 
 unsigned FormatTable::search() const {
   const char* key = run_.item.text;
+  const std::uint64_t prefix = prefixOf(key);
   const char division = run_.mainLoop.divisionState;
   unsigned e = top;
   while (e != 0) {
     const FormatEntry& entry = entries[e];
-    int c = compareKey(key, entry.key());
+    int c = compareKey(prefix, key, entry);
     if (c < 0) {
       e = entry.left;
     } else if (c > 0) {
@@ -179,7 +195,7 @@ void FormatTable::addFormatEntry() {
   unsigned e = top;
   while (e != 0) {
     FormatEntry& at = entries[e];
-    int c = compareKey(entry.key(), at.key());
+    int c = compareKey(entry.prefix, entry.key(), at);
     if (c == 0 && (entry.division() == at.division() || entry.division() == ' ')) {
       // The new entry takes this one's place; the old one hangs on its right.
       entry.left = at.left;

@@ -14,6 +14,7 @@ struct FormatEntry {
   char record[66];  // columns 1-66: Division, Key (30), Subtype, Column (2), Length (2), Replacement (30)
   std::uint16_t left = 0;
   std::uint16_t right = 0;
+  std::uint64_t prefix = 0;  // the key's first 8 characters as one number, for fast comparing
 
   char division() const { return record[0]; }
   const char* key() const { return record + 1; }

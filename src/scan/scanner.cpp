@@ -20,6 +20,25 @@ bool isPunctuation(char c) { return c == '.' || c == ',' || c == ';'; }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Characters that may end a word: always (space, quotation marks), in the PROCEDURE DIVISION
+// (parentheses), or when a space follows (punctuation). One table look-up per character
+// keeps the word loop short.
+enum : unsigned char { kEndsAlways = 1, kEndsInProcedure = 2, kEndsBeforeSpace = 4 };
+constexpr auto kWordEnd = [] {
+  struct Table {
+    unsigned char at[256] = {};
+  } t;
+  t.at[static_cast<unsigned char>(' ')] = kEndsAlways;
+  t.at[static_cast<unsigned char>('"')] = kEndsAlways;
+  t.at[static_cast<unsigned char>('\'')] = kEndsAlways;
+  t.at[static_cast<unsigned char>('(')] = kEndsInProcedure;
+  t.at[static_cast<unsigned char>(')')] = kEndsInProcedure;
+  t.at[static_cast<unsigned char>('.')] = kEndsBeforeSpace;
+  t.at[static_cast<unsigned char>(',')] = kEndsBeforeSpace;
+  t.at[static_cast<unsigned char>(';')] = kEndsBeforeSpace;
+  return t;
+}();
+
 }  // namespace
 
 Scanner::Scanner(Run& run) : run_(run) { std::memset(pendingLabel, ' ', sizeof pendingLabel); }
@@ -111,6 +130,12 @@ bool Scanner::scanLine() {
   const char c = line[p - 1];
   if (c == ' ') {
     unsigned q = p;
+    // Runs of spaces are long (column alignment, the rest of the line): eight at a time.
+    static constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+    for (std::uint64_t eight; q + 7 <= limit; q += 8) {
+      std::memcpy(&eight, line + (q - 1), 8);
+      if (eight != kEightSpaces) break;
+    }
     while (q <= limit && line[q - 1] == ' ') ++q;
     if (q > limit) {
       scanPosition = q;
@@ -170,13 +195,12 @@ bool Scanner::scanLine() {
   // A word. Area A is positions 8-11, but position 11 counts as area B in the DATA DIVISION.
   const char division = run_.mainLoop.divisionState;
   item.type = (p >= 8 && p <= 10) || (p == 11 && division != 'D') ? 'P' : 'W';
-  const bool parenthesesEnd = division == 'P';
+  const unsigned char ends =
+      kEndsAlways | kEndsBeforeSpace | (division == 'P' ? kEndsInProcedure : 0);
   const unsigned start = p;
   while (p <= limit) {
-    const char d = line[p - 1];
-    if (d == ' ' || isQuote(d)) break;
-    if (parenthesesEnd && (d == '(' || d == ')')) break;
-    if (isPunctuation(d) && nextIsSpace(p, limit)) break;
+    const unsigned char cls = kWordEnd.at[static_cast<unsigned char>(line[p - 1])] & ends;
+    if (cls != 0 && (cls != kEndsBeforeSpace || nextIsSpace(p, limit))) break;
     ++p;
   }
   const std::size_t n = p - start;
