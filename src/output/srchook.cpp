@@ -37,6 +37,7 @@ bool isQuote(char c) { return c == '"' || c == '\''; }
 
 struct SrcHookState {
   OutputFile file;
+  Console* console = nullptr;
   bool started = false;
   bool finished = false;
   std::uint32_t linesWritten = 0;
@@ -53,6 +54,9 @@ struct SrcHookState {
   std::size_t groupLength = 0;
   std::uint32_t groupIndent = 0;
   bool groupArea = false;  // the group's first item is an area-A word without a column
+  // An item of the group that reached the hook cut to 80 characters, told when it is placed.
+  std::uint32_t cutSize = 0;
+  char cutText[30];
 
   SrcHookState() { std::memset(line, ' ', sizeof line); }
   ~SrcHookState() {
@@ -124,6 +128,7 @@ struct SrcHookState {
   // "-" in the indicator column when column 72 is reached.
   void writeGroup(int start) {
     for (int c = lineLength + 1; c < start; ++c) line[c] = ' ';
+    if (cutSize > 0) reportCut(linesWritten + 1);
     int col = start;
     for (std::size_t i = 0; i < groupLength; ++i) {
       if (col > kLastColumn) {
@@ -148,6 +153,23 @@ struct SrcHookState {
       lineLength = col;
       ++col;
     }
+  }
+
+  void reportCut(std::uint32_t lineNumber) {
+    if (console) {
+      std::string text = "SRCHOOK: ITEM OF " + std::to_string(cutSize) +
+                         " CHARACTERS CUT TO 80, REFORMAT.CBL LINE " +
+                         std::to_string(lineNumber) + ": ";
+      text.append(trimmed(cutText, sizeof cutText));
+      console->display(text);
+    }
+    cutSize = 0;
+  }
+
+  void noteCut(std::uint32_t size, const char* text) {
+    if (cutSize > 0) reportCut(linesWritten + 1);
+    cutSize = size;
+    std::memcpy(cutText, text, sizeof cutText);
   }
 
   // Puts the gathered group on the line. `glued`: it continues the text just written.
@@ -241,15 +263,7 @@ bool startsStatement(const HookEntryView& e) {
   return isWord(e.text(), 30, "ELSE") || isWord(e.text(), 30, "WHEN");
 }
 
-void reportCut(Run& run, SrcHookState& s, const HookEntryView& e) {
-  std::string text = "SRCHOOK: ITEM OF " + std::to_string(e.size()) +
-                     " CHARACTERS CUT TO 80, REFORMAT.CBL LINE " +
-                     std::to_string(s.linesWritten + 1) + ": ";
-  text.append(trimmed(e.text(), 30));
-  run.console.display(text);
-}
-
-void writeItem(Run& run, SrcHookState& s, const HookEntryView& e) {
+void writeItem(SrcHookState& s, const HookEntryView& e) {
   char type = e.type();
   switch (type) {
     case ' ':
@@ -275,11 +289,13 @@ void writeItem(Run& run, SrcHookState& s, const HookEntryView& e) {
   // Text of the item: Size characters, of which at most 80 reach the hook.
   std::uint32_t size = e.size();
   std::size_t n;
+  bool cut = false;
   if (size > 1000) {
     n = trimmed(e.text(), kItemCut).size();  // a size never set: the text alone
   } else {
     n = size < kItemCut ? size : kItemCut;
-    if (size > kItemCut) reportCut(run, s, e);
+    cut = size > kItemCut;
+    if (cut) s.noteCut(size, e.text());
   }
   const char* text = e.text();
   int column = usableColumn(e.outputColumn());
@@ -318,6 +334,9 @@ void writeItem(Run& run, SrcHookState& s, const HookEntryView& e) {
         }
       }
     }
+    // A literal cut to 80 characters lost its closing quotation mark: close it, so that the
+    // damage (told on the console) stays inside this one item.
+    if (open && cut) s.appendChar(q, q);
     return;
   }
   // A word (or punctuation): spaces inside its text separate it as the source would.
@@ -337,6 +356,7 @@ void writeItem(Run& run, SrcHookState& s, const HookEntryView& e) {
 int srcHookModule(Run& run, void* const* params, std::size_t count) {
   if (count < 1 || !params[0] || !run.srchook) return 0;
   SrcHookState& s = *run.srchook;
+  s.console = &run.console;
   HookTable& table = *static_cast<HookTable*>(params[0]);
   if (!s.started) {
     s.started = true;
@@ -360,7 +380,7 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
   if (s.pendingStop) s.writeStop();
   s.pendingStop = false;
   if (entries > kHookEntries) entries = kHookEntries;
-  for (std::uint32_t i = 1; i <= entries; ++i) writeItem(run, s, HookEntryView{table.entry(i)});
+  for (std::uint32_t i = 1; i <= entries; ++i) writeItem(s, HookEntryView{table.entry(i)});
 
   // A batch ends with its sentence's full stop, unless the batch was delivered because it
   // was full (the current item then is the sentence's next item, not the full stop) or the

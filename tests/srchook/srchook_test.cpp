@@ -265,10 +265,21 @@ TEST(SrcHook, ItemCutTo80IsReportedNotSilentlyWritten) {
   HookRun h;
   std::string literal = "\"" + std::string(79, 'L');  // the first 80 of 120 characters
   h.batch({sp(), w("DISPLAY"), sp(), {'L', literal, 0, 0, 120}});
+  h.batch({{'X', ""}, {'*', "* NEXT", 7, 0, 66}, sp(), w("ADD"), sp(), lit("'" + std::string(90, 'M')),
+           sp(), w("X")},
+          '.');
   h.endSignal(false);
   EXPECT_EQ(h.console(),
             "SRCHOOK: ITEM OF 120 CHARACTERS CUT TO 80, REFORMAT.CBL LINE 1: \"" +
-                std::string(29, 'L') + "\n");
+                std::string(29, 'L') + "\n" +
+                "SRCHOOK: ITEM OF 91 CHARACTERS CUT TO 80, REFORMAT.CBL LINE 4: '" +
+                std::string(29, 'M') + "\n");
+  // The literal is closed, so that the damage stays inside it.
+  std::string cut = literal + "\"";
+  EXPECT_EQ(h.output(), join({col(12, "DISPLAY ") + cut.substr(0, 53),
+                              "      -    \"" + cut.substr(53) + ".", col(7, "* NEXT"),
+                              col(12, "ADD '") + std::string(56, 'M'),
+                              "      -    '" + std::string(23, 'M') + "' X."}));
 }
 
 TEST(SrcHook, DeepIndentStopsAtColumnSixty) {
