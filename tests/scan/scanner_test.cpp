@@ -142,6 +142,11 @@ TEST_F(ScannerTest, CommentLineGivesLineBreakThenComment) {
   EXPECT_EQ(run->item.outputColumn, 7u);
   EXPECT_EQ(run->item.indent, 9u);
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"B\""}));
+
+  // A listing-control line is handled as a comment line.
+  start({"           A", "           EJECT", "           B"}, 'P');
+  EXPECT_EQ(items(5), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"A\"", "X  1 @12 \"A\"",
+                                                "*  66 @12 \"     EJECT\"", "   1 @1 \"\""}));
 }
 
 TEST_F(ScannerTest, CommentItemHoldsPositionsSevenTo74) {
