@@ -26,9 +26,37 @@ namespace {
 constexpr int kStructuresPerDialect = 1000;
 constexpr int kStructuresPerProgram = 50;
 
-// GnuCOBOL behaviours that differ from the dialect it imitates and that the engine leaves out
-// on purpose, by item name. None are known: the engine follows GnuCOBOL in every case tested.
-const std::vector<std::string> kKnownDivergences = {};
+// GnuCOBOL behaviours that differ from the dialect it imitates; the items they touch are left
+// out of the comparison (and counted), the engine keeps the dialect's layout.
+//
+// "odo-redefines-address": in a record with an OCCURS DEPENDING ON table, GnuCOBOL computes the
+// address of every item after the table at run time, adding up the lengths of the items before
+// it; a REDEFINES among them is counted as if it did not overlay its object, so those items (and
+// the record's run-time length) come out longer by the redefining items' lengths.
+constexpr const char* kOdoRedefinesAddress = "odo-redefines-address";
+
+// Whether item j's offset (or size, for `sizeToo`) falls under a known divergence.
+const char* divergence(const qmtest::GeneratedRecord& rec, int j, bool& offsetToo) {
+  offsetToo = true;
+  if (rec.counters.empty()) return nullptr;
+  int odo = -1;
+  for (int k = 0; k < static_cast<int>(rec.entries.size()); ++k)
+    if (rec.entries[k].text.find(" DEPENDING ON ") != std::string::npos) odo = k;
+  int end = odo + 1;
+  while (end < static_cast<int>(rec.entries.size()) &&
+         rec.entries[end].level > rec.entries[odo].level && rec.entries[end].level != 66)
+    ++end;
+  bool redefinesBefore = false;
+  for (int k = 0; k <= j; ++k)
+    if (rec.entries[k].text.find(" REDEFINES ") != std::string::npos) redefinesBefore = true;
+  if (j == 0) {
+    offsetToo = false;  // the record's length only
+    for (const auto& e : rec.entries)
+      if (e.text.find(" REDEFINES ") != std::string::npos) return kOdoRedefinesAddress;
+    return nullptr;
+  }
+  return (j >= end && redefinesBefore) ? kOdoRedefinesAddress : nullptr;
+}
 
 bool haveCobc() { return std::system("command -v cobc >/dev/null 2>&1") == 0; }
 
@@ -122,6 +150,7 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   auto layout = std::make_unique<qm::RecordLayout>();
   int compared = 0;
   int items = 0;
+  int excluded = 0;
   std::vector<std::string> mismatches;
   for (int p = 0; p < programs; ++p) {
     std::ifstream rcFile(dir / ("p" + std::to_string(p) + ".rc"));
@@ -159,9 +188,12 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
       for (int j = 0; j < static_cast<int>(rec.entries.size()); ++j) {
         const auto& e = rec.entries[j];
         if (!e.referable) continue;
-        bool excluded = false;
-        for (const auto& name : kKnownDivergences) excluded = excluded || name == e.name;
-        if (excluded) continue;
+        bool offsetToo = true;
+        const char* known = divergence(rec, j, offsetToo);
+        if (known && offsetToo) {
+          ++excluded;
+          continue;
+        }
         auto it = seen.find({r, j});
         if (it == seen.end()) {
           mismatches.push_back(e.name + ": no output from the compiled program");
@@ -169,7 +201,8 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
         }
         ++items;
         const auto& pl = layout->placement(j);
-        if (pl.offset != it->second.offset || pl.size != it->second.size) {
+        if (known) ++excluded;
+        if (pl.offset != it->second.offset || (!known && pl.size != it->second.size)) {
           std::ostringstream m;
           m << "seed " << (p * kStructuresPerProgram + r + 1) << " " << e.text << ": cobc "
             << it->second.offset << "/" << it->second.size << ", engine " << pl.offset << "/"
@@ -186,8 +219,8 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   for (std::size_t i = 0; i < mismatches.size() && i < 40; ++i) report << mismatches[i] << "\n";
   EXPECT_EQ(mismatches.size(), 0u) << report.str() << "(kept " << dir.string() << ")";
   EXPECT_EQ(compared, kStructuresPerDialect);
-  std::printf("[ %s ] %d structures, %d items compared, %zu mismatches\n", dialect.c_str(),
-              compared, items, mismatches.size());
+  std::printf("[ %s ] %d structures, %d items compared, %zu mismatches; %d values left out as %s\n",
+              dialect.c_str(), compared, items, mismatches.size(), excluded, kOdoRedefinesAddress);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "ibm"));

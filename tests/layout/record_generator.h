@@ -38,7 +38,8 @@ class RecordGenerator {
     bool underOccurs;
     bool group;
     int parent;
-    bool pointer;  // USAGE POINTER (RENAMES may not span one)
+    bool pointer;    // USAGE POINTER (RENAMES may not span one)
+    bool noPicture;  // COMP-1, COMP-2, INDEX or POINTER (not renamed on its own)
   };
 
   std::uint64_t next();
@@ -207,7 +208,7 @@ inline void RecordGenerator::children(int parentNode, int level, int depth, int 
     e.level = childLevel;
     Node node{static_cast<int>(rec_->entries.size()), false, nodes_[parentNode].underOccurs ||
                                                                  nodes_[parentNode].hasOccurs,
-              false, parentNode, false};
+              false, parentNode, false, false};
     bool group = depth < 4 && childLevel < 45 && chance(depth == 0 ? 35 : 25);
     bool redefines = objectNode >= 0 && chance(18);
     std::string name = newName();
@@ -251,6 +252,7 @@ inline void RecordGenerator::children(int parentNode, int level, int depth, int 
       bool noPicture = false;
       std::string clauses = elementary(usage, noPicture);
       node.pointer = clauses.find("POINTER") != std::string::npos;
+      node.noPicture = noPicture;
       if (!clauses.empty()) text += " " + clauses;
       if (usage == GroupUsage::Float && chance(40)) text += " SYNC";
     }
@@ -315,7 +317,8 @@ inline void RecordGenerator::renames() {
     }
     bool pointer = false;
     for (int k = a; k < end; ++k) pointer = pointer || nodes_[k].pointer;
-    if (pointer) continue;
+    // GnuCOBOL 3.1.2 fails to compile a program that renames one COMP-1, COMP-2 or INDEX item.
+    if (pointer || (thru < 0 && nodes_[a].noPicture)) continue;
     std::string text = "66 " + newName() + " RENAMES " + rec_->entries[nodes_[a].entry].name;
     if (thru >= 0) text += " THRU " + rec_->entries[nodes_[thru].entry].name;
     GeneratedEntry e;
@@ -340,7 +343,7 @@ inline GeneratedRecord RecordGenerator::generate(std::uint64_t seed, int tag) {
   root.name = rec.name;
   root.text = "01 " + rec.name;
   rec.entries.push_back(root);
-  nodes_.push_back(Node{0, false, false, true, -1, false});
+  nodes_.push_back(Node{0, false, false, true, -1, false, false});
   children(0, 1, 0, 0, GroupUsage::None, true);
   if (!odoUsed_) renames();
   rec_ = nullptr;

@@ -1,0 +1,247 @@
+// PTHOOK fed batch by batch: intake of data description entries, the collector, sizing from
+// PICTURE and USAGE, and the report with its paging.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "layout/layout_support.h"
+
+using namespace qmtest;
+
+namespace {
+
+const std::string kInvalid = "INVALID ITEM BEFORE 01 LEVEL IGNORED\n";
+
+// The LayoutItem an entry becomes, as the line after "INVALID ITEM ..." shows it.
+std::string itemText(const std::string& sentence) {
+  HookFeed feed;
+  feed.send(sentence);
+  std::string c = feed.console();
+  std::size_t at = c.find(kInvalid);
+  if (at == std::string::npos) return "<no item>: " + c;
+  std::string rest = c.substr(at + kInvalid.size());
+  return rest.substr(0, rest.find('\n'));
+}
+
+struct Fields {
+  std::string kind, size = "     ", digits = "    ", occurs = "     ", flags = "N ", object = "";
+};
+std::string item(const std::string& level, const std::string& name, const Fields& f) {
+  std::string t = level + name;
+  t.resize(32, ' ');
+  t += f.kind + f.size + f.digits + f.occurs + f.flags + f.object;
+  t.resize(85, ' ');
+  return t;
+}
+
+TEST(PtHookIntake, WorkedExampleAcctBal) {
+  EXPECT_EQ(itemText("05 ACCT-BAL PIC S9(7)V99 COMP-3 OCCURS 12"),
+            item("05", "ACCT-BAL", {"P", "00005", "0702", "00012"}));
+}
+
+TEST(PtHookIntake, ClausesAndNames) {
+  struct Case {
+    const char* sentence;
+    std::string expected;
+  } cases[] = {
+      {"05 T PIC X OCCURS 1 TO 10 TIMES DEPENDING ON N", item("05", "T", {"C", "00001", "    ", "00010", "NY", "N"})},
+      {"05 T PIC X OCCURS 1 TO 10 DEPENDING N REDEFINES Q", item("05", "T", {"C", "00001", "    ", "00010", "YY", "Q"})},
+      // Without m TO n the count is the word after OCCURS.
+      {"05 T PIC X OCCURS 10 TIMES DEPENDING ON N", item("05", "T", {"C", "00001", "    ", "00010", "NY", "N"})},
+      {"05 T OCCURS 00012", item("05", "T", {"G", "     ", "    ", "00012"})},
+      {"05 PICTURE X(4)", item("05", "FILLER", {"C", "00004"})},
+      {"05 USAGE COMP", item("05", "FILLER", {"G"})},
+      {"05 FILLER PIC X", item("05", "FILLER", {"C", "00001"})},
+      {"5 A PIC X", item("05", "A", {"C", "00001"})},  // a one-digit level stands for 05
+      {"05 A PIC IS 9(4) COMP-3", item("05", "A", {"P", "00003", "0400"})},
+      {"05 A PIC X(3) USAGE COMP", item("05", "A", {"C", "00003"})},
+      {"05 A PIC 1(12)", item("05", "A", {"B", "00001", "1700"})},
+      {"05 A PIC 1(7)", item("05", "A", {"B", "00000", "1700"})},
+      {"05 A PIC S9(10) COMP SYNC", item("05", "A", {"S", "00008", "1000"})},
+      {"05 A PIC 9(2) COMP SYNCHRONIZED", item("05", "A", {"S", "00004", "0200"})},
+      {"05 A PIC 9(2) COMP", item("05", "A", {"B", "00001", "0200"})},
+      {"05 A PIC 9(5) COMP-3", item("05", "A", {"P", "00003", "0500"})},
+      {"05 A PIC 9(6) COMPUTATIONAL-3", item("05", "A", {"P", "00004", "0600"})},
+      {"05 A PIC ZZ9.99", item("05", "A", {"C", "00006"})},
+      {"05 A USAGE INDEX", item("05", "A", {"G"})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(itemText(c.sentence), c.expected) << c.sentence;
+}
+
+TEST(PtHookIntake, ClausesBeyondTheTwentiethWord) {
+  std::string s = "05 A PIC S9(8) VALUE";
+  for (int i = 0; i < 20; ++i) s += " X";
+  EXPECT_EQ(itemText(s + " COMP SYNC OCCURS 3"), item("05", "A", {"S", "00004", "0800", "00003"}));
+}
+
+TEST(PtHookIntake, CountsThatCannotBeRight) {
+  HookFeed feed;
+  feed.send("05 A PIC X OCCURS N");
+  feed.send("05 B PIC X OCCURS 123456");
+  feed.send("05 C PIC 9(20) COMP");
+  feed.send("05 D PIC SV COMP");
+  feed.send("05 E PIC X OCCURS 12345");
+  std::string c = feed.console();
+  EXPECT_NE(c.find("A OCCURS count not numeric - taken as 1\n" + kInvalid +
+                   item("05", "A", {"C", "00001", "    ", "00001"}) + "\n"),
+            std::string::npos)
+      << c;
+  EXPECT_NE(c.find("B OCCURS count too large - taken as 99999\n"), std::string::npos);
+  EXPECT_NE(c.find("C binary digit count out of range - size taken as 8\n"), std::string::npos);
+  EXPECT_NE(c.find("D binary digit count out of range - size taken as 1\n"), std::string::npos);
+  EXPECT_NE(c.find(item("05", "E", {"C", "00001", "    ", "12345"})), std::string::npos);
+}
+
+TEST(PtHookCollector, SentencesThatAreNotEntries) {
+  HookFeed feed;
+  feed.send("FD CUSTOMER-FILE");
+  feed.send("WORKING-STORAGE SECTION");
+  feed.send("05 COPY X");
+  feed.send("77 W PIC X");
+  feed.send("88 FLAG VALUE 1");
+  EXPECT_EQ(feed.console(), "");
+  // A batch with no word at all.
+  HookFeed::put(feed.table(), 1, " ", ' ', ' ');
+  feed.sendRaw(1);
+  EXPECT_TRUE(feed.sendEnd());
+  EXPECT_EQ(feed.console(), "");
+  EXPECT_FALSE(feed.hasFile("RECTABLE.DAT"));
+}
+
+TEST(PtHookCollector, StructureWithSkippedEntriesReportedOnce) {
+  HookFeed feed;
+  feed.send("01 R");
+  feed.send("05 A PIC X(2)");
+  feed.send("77 W PIC X(50)");
+  feed.send("88 FLAG VALUE 1");
+  feed.send("05 B COPY BOOK");
+  feed.send("05 C PIC X");
+  EXPECT_TRUE(feed.sendEnd());
+  EXPECT_TRUE(feed.sendEnd());
+  EXPECT_EQ(feed.console(), "   R                              Structure (Max) size is     3\n");
+  EXPECT_EQ(feed.file("RECTABLE.DAT"),
+            reportOf({"", reportLine("01", "R", "GROUP", "1", "3"),
+                      reportLine("05", "A", "CHARACTER", "1", "2"),
+                      reportLine("05", "C", "CHARACTER", "3", "1")}));
+}
+
+TEST(PtHookCollector, VerbEndsTheRun) {
+  HookFeed feed;
+  feed.send("01 R");
+  feed.send("05 A PIC 9(4) COMP");
+  EXPECT_FALSE(feed.send("MOVE A TO B"));
+  EXPECT_EQ(feed.endCode, 0);
+  EXPECT_EQ(feed.table().entry(1)[13], '$');
+  EXPECT_EQ(feed.console(),
+            "   R                              Structure (Max) size is     2\nEND OF DATA DIVISION\n");
+  EXPECT_EQ(feed.file("RECTABLE.DAT"), reportOf({"", reportLine("01", "R", "GROUP", "1", "2"),
+                                                 reportLine("05", "A", "BINARY", "1", "2")}));
+}
+
+TEST(PtHookCollector, VerbBeforeAnyStructure) {
+  HookFeed feed;
+  EXPECT_FALSE(feed.send("DISPLAY X"));
+  EXPECT_EQ(feed.console(), "END OF DATA DIVISION\n");
+  EXPECT_FALSE(feed.hasFile("RECTABLE.DAT"));
+}
+
+TEST(PtHookCollector, FiveHundredItemsAndOverflow) {
+  HookFeed feed;
+  feed.send("01 R");
+  for (int i = 2; i <= 502; ++i) feed.send("05 F" + std::to_string(i) + " PIC X");
+  feed.sendEnd();
+  std::string c = feed.console();
+  std::string f501 = "F501";
+  f501.resize(30, ' ');
+  EXPECT_EQ(c.substr(0, c.find("   R")),
+            f501 + " ignored - table overflow\n" + std::string("F502").append(26, ' ') +
+                " ignored - table overflow\n");
+  EXPECT_NE(c.find("Structure (Max) size is   499\n"), std::string::npos);
+}
+
+TEST(PtHookCollector, NextStructureCompletesThePrevious) {
+  HookFeed feed;
+  feed.send("01 R1 PIC X(10)");
+  feed.send("01 R2");
+  feed.send("05 A PIC X");
+  EXPECT_EQ(feed.console(), "   R1                             Structure (Max) size is    10\n");
+  feed.sendEnd();
+  EXPECT_EQ(feed.file("RECTABLE.DAT"),
+            reportOf({"", reportLine("01", "R1", "CHARACTER", "1", "10"), "",
+                      reportLine("01", "R2", "GROUP", "1", "1"),
+                      reportLine("05", "A", "CHARACTER", "1", "1")}));
+}
+
+TEST(PtHookReport, ItemAndSlackLines) {
+  HookFeed feed;
+  feed.send("01 REC-X");
+  feed.send("05 PIC X(3)");
+  feed.send("05 PICTURE X(2)");
+  feed.send("05 IX USAGE INDEX");
+  feed.send("05 T OCCURS 3");
+  feed.send("10 S1 PIC S9(4) COMP SYNC");
+  feed.send("10 P1 PIC S9(5) COMP-3");
+  feed.send("10 S2 PIC S9(4) COMP SYNC OCCURS 2");
+  feed.send("05 N PIC 9(3)V99");
+  feed.sendEnd();
+  EXPECT_EQ(feed.console(), "   REC-X                          Structure (Max) size is    64\n");
+  EXPECT_EQ(feed.file("RECTABLE.DAT"),
+            reportOf({"", reportLine("01", "REC-X", "GROUP", "1", "64"),
+                      reportLine("05", "FILLER", "CHARACTER", "1", "3"),
+                      reportLine("05", "FILLER", "CHARACTER", "4", "2"),
+                      reportLine("05", "IX", "GROUP", "6", "0"),
+                      reportLine("05", "T", "GROUP", "6", "18", "3"),
+                      reportLine("10", "(slack bytes)", "CHARACTER", "6", "3"),
+                      reportLine("10", "S1", "BINARY", "9", "4"),
+                      reportLine("10", "P1", "", "13", "3"),
+                      reportLine("10", "S2", "BINARY", "16", "4", "2"),
+                      reportLine("05", "N", "NUMERIC", "60", "5")}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PtHookReport, PagesHoldFiftySevenLines) {
+  HookFeed feed;
+  feed.send("01 R");
+  std::vector<std::string> page1{"", reportLine("01", "R", "GROUP", "1", "56")};
+  for (int i = 1; i <= 56; ++i) {
+    feed.send("05 F" + std::to_string(i) + " PIC X");
+    if (i <= 55) page1.push_back(reportLine("05", "F" + std::to_string(i), "CHARACTER", std::to_string(i), "1"));
+  }
+  feed.sendEnd();
+  ASSERT_EQ(page1.size(), 57u);
+  EXPECT_EQ(feed.file("RECTABLE.DAT"),
+            reportOf(page1) + "\nEND OF PAGE\r" +
+                reportOf({reportLine("05", "F56", "CHARACTER", "56", "1")}));
+}
+
+TEST(PtHookReport, FiftySevenLinesFillOnePageWithoutEndOfPage) {
+  HookFeed feed;
+  feed.send("01 R");
+  for (int i = 1; i <= 55; ++i) feed.send("05 F" + std::to_string(i) + " PIC X");
+  feed.sendEnd();
+  std::string f = feed.file("RECTABLE.DAT");
+  EXPECT_EQ(f.find("END OF PAGE"), std::string::npos);
+  EXPECT_EQ(std::count(f.begin(), f.end(), '\f'), 1);
+  EXPECT_EQ(f.back(), '\r');
+}
+
+TEST(PtHookReport, LargeValuesPrintWhole) {
+  HookFeed feed;
+  feed.send("01 BIG");
+  for (int i = 1; i <= 11; ++i) feed.send("05 A" + std::to_string(i) + " PIC X(99999)");
+  feed.send("05 T PIC X(120005) OCCURS 2");
+  feed.sendEnd();
+  const std::string c = feed.console();
+  EXPECT_EQ(c, "   BIG                            Structure (Max) size is 1339999\n");
+  const std::string f = feed.file("RECTABLE.DAT");
+  EXPECT_NE(f.find("\n  01  BIG                              GROUP          1   1339999\r"), std::string::npos);
+  EXPECT_NE(f.find("\n  05  A2                               CHARACTER 100000     99999\r"), std::string::npos);
+  EXPECT_NE(f.find("\n  05  T                                CHARACTER1099990    120005         2\r"),
+            std::string::npos)
+      << f;
+}
+
+}  // namespace
