@@ -59,6 +59,43 @@ TEST(Structures, StructureHeadersAndLabelsCarryMarkE) {
   EXPECT_NE(marks.find("ABA-END:E"), std::string::npos) << marks;
 }
 
+// The fields of generated items as the emitters set them.
+TEST(Structures, GeneratedItemFields) {
+  TraceRun t = inMain({"WHILE A BEGIN", "ENDITER"});
+  std::vector<DumpEntry> all;
+  for (const DumpCall& c : parseDump(t.dump)) all.insert(all.end(), c.entries.begin(), c.entries.end());
+  auto find = [&](const std::string& text, char type, int nth = 0) -> DumpEntry {
+    for (const DumpEntry& e : all)
+      if (e.text == text && e.type == type && nth-- == 0) return e;
+    ADD_FAILURE() << "no " << type << " " << text;
+    return {};
+  };
+  DumpEntry header = find("ABA-WHILE", 'P');
+  EXPECT_EQ(header.mark, 'E');
+  EXPECT_EQ(header.size, 9);
+  EXPECT_EQ(header.outputColumn, 8);
+  EXPECT_EQ(header.indent, 0);
+  DumpEntry go = find("GO", 'W');  // after a generated separator: InputColumn raised to 12
+  EXPECT_EQ(go.subtype, 'V');
+  EXPECT_EQ(go.inputColumn, 12);
+  EXPECT_EQ(go.size, 2);
+  DumpEntry to = find("TO", 'W');  // not looked up; no fixed column after GO
+  EXPECT_EQ(to.subtype, ' ');
+  EXPECT_EQ(to.inputColumn, 0);
+  EXPECT_EQ(to.outputColumn, 0);
+  DumpEntry label = find("ABA-END", 'W');
+  EXPECT_EQ(label.mark, 'E');
+  EXPECT_EQ(label.size, 7);
+  EXPECT_EQ(label.outputColumn, 0);
+  DumpEntry word = find("IF", 'W');  // looked up again in the vocabulary
+  EXPECT_EQ(word.subtype, 'V');
+  EXPECT_EQ(word.inputColumn, 0);
+  DumpEntry closing = find("*", '*');
+  EXPECT_EQ(closing.size, 66);
+  EXPECT_EQ(closing.outputColumn, 7);
+  EXPECT_EQ(closing.subtype, ' ');
+}
+
 TEST(Structures, LabelsAndTheSixteenCharacterCut) {
   EXPECT_EQ(between(inMain({":LOOP WHILE A BEGIN", "ENDITER"})),
             "ABA-LOOP-WHILE . IF A THEN NEXT SENTENCE ELSE GO TO ABA-LOOP-END . "
