@@ -1,0 +1,139 @@
+// The tool's main job end to end: whole programs through the real binary, with the console
+// and RECTABLE.DAT compared byte for byte.
+#include <gtest/gtest.h>
+
+#include "layout/layout_support.h"
+#include "support/harness.h"
+
+using namespace qmtest;
+
+namespace {
+
+// A vocabulary with the level numbers and a few verbs.
+std::string vocabulary() {
+  std::string t;
+  auto record = [&](char division, std::string key, char subtype) {
+    key.resize(30, ' ');
+    t += std::string(1, division) + key + subtype + "\n";
+  };
+  for (int l = 1; l <= 49; ++l) record(' ', (l < 10 ? "0" : "") + std::to_string(l), 'L');
+  for (const char* l : {"66", "77", "88"}) record(' ', l, 'L');
+  for (const char* v : {"MOVE", "DISPLAY", "STOP", "PERFORM"}) record('P', v, 'V');
+  return t;
+}
+
+std::string program(const std::vector<std::string>& data, bool procedure = true) {
+  std::vector<std::string> src{"       IDENTIFICATION DIVISION.", "       PROGRAM-ID. T.",
+                               "       ENVIRONMENT DIVISION.", "       DATA DIVISION.",
+                               "       WORKING-STORAGE SECTION."};
+  // Entries start in column 8; a comment line's "*" goes to column 7.
+  for (const std::string& d : data) src.push_back((d[0] == '*' ? "      " : "       ") + d);
+  if (procedure) {
+    src.push_back("       PROCEDURE DIVISION.");
+    src.push_back("       MAIN-PARA.");
+    src.push_back("           DISPLAY \"HELLO\".");
+    src.push_back("           STOP RUN.");
+  }
+  return lines(src);
+}
+
+std::string consoleOf(const std::vector<std::string>& shown) {
+  std::string c = banner() + "SOURCE FILE NAME?\nPROG.CBL\n";
+  for (const std::string& s : shown) c += s + "\n";
+  return c;
+}
+
+RunResult run(const std::string& source) {
+  return runBinary({"PROG.CBL"}, {{"STRTABLE.TXT", vocabulary()}, {"PROG.CBL", source}});
+}
+
+TEST(LayoutEndToEnd, WorkedExampleSlackBytesAndItsReport) {
+  RunResult r = run(program({"01  REC-A.", "    05  A-NAME      PIC X(10).",
+                             "    05  A-COUNT     PIC 9(5) COMP.",
+                             "    05  A-TOTAL     PIC S9(8) COMP SYNC.",
+                             "    05  A-AMT       PIC S9(5)V99 COMP-3."}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.console, consoleOf({"   REC-A                          Structure (Max) size is    24",
+                                  "END OF DATA DIVISION"}));
+  EXPECT_EQ(r.files["RECTABLE.DAT"],
+            "\f    RECORD LAYOUT PRINT\r\n\r\n"
+            "LEVEL NAME                             TYPE      START     SIZE      OCCURS\r\n\r"
+            "\n\r"
+            "\n  01  REC-A                            GROUP          1        24\r"
+            "\n  05  A-NAME                           CHARACTER      1        10\r"
+            "\n  05  A-COUNT                          BINARY        11         3\r"
+            "\n  05  (slack bytes)                    CHARACTER     14         3\r"
+            "\n  05  A-TOTAL                          BINARY        17         4\r"
+            "\n  05  A-AMT                                          21         4\r");
+}
+
+TEST(LayoutEndToEnd, WorkedExampleRedefinesAndOccurs) {
+  RunResult r = run(program({"01  REC-B.", "    05  B-KEY       PIC X(4).", "    05  B-DATE      PIC 9(8).",
+                             "    05  B-DATE-R    REDEFINES B-DATE.", "        10  B-YY    PIC 99.",
+                             "        10  B-MM    PIC 99.", "    05  B-TAB       OCCURS 3.",
+                             "        10  B-QTY   PIC 9(3).", "        10  B-FLAG  PIC X.",
+                             "    05  B-END       PIC X."}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.console, consoleOf({"   REC-B                          Structure (Max) size is    25",
+                                  "END OF DATA DIVISION"}));
+  EXPECT_EQ(r.files["RECTABLE.DAT"],
+            reportOf({"", reportLine("01", "REC-B", "GROUP", "1", "25"),
+                      reportLine("05", "B-KEY", "CHARACTER", "1", "4"),
+                      reportLine("05", "B-DATE", "NUMERIC", "5", "8"),
+                      reportLine("05", "B-DATE-R", "GROUP", "5", "4"),
+                      reportLine("10", "B-YY", "NUMERIC", "5", "2"),
+                      reportLine("10", "B-MM", "NUMERIC", "7", "2"),
+                      reportLine("05", "B-TAB", "GROUP", "13", "4", "3"),
+                      reportLine("10", "B-QTY", "NUMERIC", "13", "3"),
+                      reportLine("10", "B-FLAG", "CHARACTER", "16", "1"),
+                      reportLine("05", "B-END", "CHARACTER", "25", "1")}));
+  // Column 75 holds the count.
+  EXPECT_NE(r.files["RECTABLE.DAT"].find("\n" + std::string(74, ' ').replace(2, 2, "05").replace(6, 5, "B-TAB")
+                                             .replace(39, 5, "GROUP").replace(53, 2, "13").replace(64, 1, "4") + "3\r"),
+            std::string::npos);
+}
+
+TEST(LayoutEndToEnd, SourceWithoutStatementsIsReadToItsEnd) {
+  RunResult r = run(program({"01  R.", "    05  A PIC X(3).", "    05  B PIC 9(4) COMP.",
+                             "    77  W PIC X.", "01  S PIC X(7)."},
+                            false));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.console, consoleOf({"   R                              Structure (Max) size is     5",
+                                  "   S                              Structure (Max) size is     7",
+                                  "END OF INPUT REACHED", "END OF RUN"}));
+  EXPECT_EQ(r.files["RECTABLE.DAT"],
+            reportOf({"", reportLine("01", "R", "GROUP", "1", "5"),
+                      reportLine("05", "A", "CHARACTER", "1", "3"),
+                      reportLine("05", "B", "BINARY", "4", "2"), "",
+                      reportLine("01", "S", "CHARACTER", "1", "7")}));
+}
+
+TEST(LayoutEndToEnd, EntriesSpreadOverLinesWithCommentsAndConditionNames) {
+  RunResult r = run(program({"01  CUST-REC.", "    05  CUST-ID", "        PIC 9(6).",
+                             "*   A COMMENT INSIDE THE RECORD", "    05  CUST-TYPE PIC X.",
+                             "        88  PRIVATE VALUE \"P\".", "    05  CUST-TAB OCCURS 1 TO 5 TIMES",
+                             "            DEPENDING ON CUST-ID.", "        10  CUST-AMT PIC S9(7)V99 COMP-3."}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.console, consoleOf({"   CUST-REC                       Structure (Max) size is    32",
+                                  "END OF DATA DIVISION"}));
+  EXPECT_EQ(r.files["RECTABLE.DAT"],
+            reportOf({"", reportLine("01", "CUST-REC", "GROUP", "1", "32"),
+                      reportLine("05", "CUST-ID", "NUMERIC", "1", "6"),
+                      reportLine("05", "CUST-TYPE", "CHARACTER", "7", "1"),
+                      reportLine("05", "CUST-TAB", "GROUP", "8", "5", "5"),
+                      reportLine("10", "CUST-AMT", "", "8", "5")}));
+}
+
+TEST(LayoutEndToEnd, InvalidItemBeforeFirstStructure) {
+  RunResult r = run(program({"05  LOOSE PIC X(2).", "01  R PIC X."}));
+  std::string loose = "05LOOSE";
+  loose.resize(32, ' ');
+  loose += "C00002    ";
+  loose += "     N";
+  loose.resize(85, ' ');
+  EXPECT_EQ(r.console, consoleOf({"INVALID ITEM BEFORE 01 LEVEL IGNORED", loose,
+                                  "   R                              Structure (Max) size is     1",
+                                  "END OF DATA DIVISION"}));
+}
+
+}  // namespace
