@@ -143,10 +143,13 @@ TEST_F(ScannerTest, CommentLineGivesLineBreakThenComment) {
   EXPECT_EQ(run->item.indent, 9u);
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"B\""}));
 
-  // A listing-control line is handled as a comment line.
-  start({"           A", "           EJECT", "           B"}, 'P');
-  EXPECT_EQ(items(5), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"A\"", "X  1 @12 \"A\"",
-                                                "*  66 @12 \"     EJECT\"", "   1 @1 \"\""}));
+  // Trailing spaces make no item and leave the previous one as it was; a listing-control
+  // line is handled as a comment line; a second comment line's break carries the first.
+  start({"           A", "           EJECT", "      * TWO", "           B"}, 'P');
+  EXPECT_EQ(items(7), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"A\"", "X  1 @12 \"A\"",
+                                                "*  66 @12 \"     EJECT\"",
+                                                "X  66 @12 \"     EJECT\"", "*  66 @12 \"* TWO\"",
+                                                "   1 @1 \"\""}));
 }
 
 TEST_F(ScannerTest, CommentItemHoldsPositionsSevenTo74) {
