@@ -146,33 +146,29 @@ std::vector<fs::path> examples() {
 
 fs::path corpusRoot() { return fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus"; }
 
-std::vector<fs::path> corpusPrograms() {
+// Files of the corpus whose extension (in lower case) is one of `extensions`.
+std::vector<fs::path> corpusFiles(const std::vector<std::string>& extensions) {
   std::vector<fs::path> files;
   std::error_code ec;
   if (!fs::is_directory(corpusRoot(), ec)) return files;
   for (const auto& e : fs::recursive_directory_iterator(corpusRoot())) {
     std::string ext = e.path().extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (e.is_regular_file() && (ext == ".cbl" || ext == ".cobol")) files.push_back(e.path());
+    bool wanted = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    if (e.is_regular_file() && wanted) files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
+std::vector<fs::path> corpusPrograms() { return corpusFiles({".cbl", ".cobol"}); }
+
 // Folders of the corpus that hold copybooks, for cobc -I.
 std::vector<std::string> copybookFolders() {
   std::vector<std::string> dirs;
-  std::error_code ec;
-  if (!fs::is_directory(corpusRoot(), ec)) return dirs;
-  for (const auto& e : fs::recursive_directory_iterator(corpusRoot())) {
-    std::string ext = e.path().extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string dir = e.path().parent_path().string();
-    if ((ext == ".cpy" || ext == ".dcl") &&
-        std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
-      dirs.push_back(dir);
-  }
-  std::sort(dirs.begin(), dirs.end());
+  for (const fs::path& p : corpusFiles({".cpy", ".dcl"}))
+    if (std::find(dirs.begin(), dirs.end(), p.parent_path().string()) == dirs.end())
+      dirs.push_back(p.parent_path().string());
   return dirs;
 }
 
