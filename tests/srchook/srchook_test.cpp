@@ -248,8 +248,10 @@ TEST(SrcHook, ContinuationKeepsDoubledQuotesAndSpacesAtTheBreak) {
   h.endSignal(false);
   std::string out = h.output();
   // Spaces at the end of the first part are trimmed: the record reads back padded.
-  EXPECT_EQ(out, join({col(12, literal.substr(0, 61)), "      -    \"" + literal.substr(61) + ".",
-                       col(12, literal2.substr(0, 59)), "      -    '" + literal2.substr(61) + "."}));
+  EXPECT_EQ(out, join({col(12, literal.substr(0, 61)),
+                       "      -    \"" + literal.substr(61) + ".",
+                       col(12, literal2.substr(0, 59)),
+                       "      -    '" + literal2.substr(61) + "."}));
 }
 
 TEST(SrcHook, LongWordIsContinuedWithoutQuote) {
@@ -265,9 +267,8 @@ TEST(SrcHook, ItemCutTo80IsReportedNotSilentlyWritten) {
   HookRun h;
   std::string literal = "\"" + std::string(79, 'L');  // the first 80 of 120 characters
   h.batch({sp(), w("DISPLAY"), sp(), {'L', literal, 0, 0, 120}});
-  h.batch({{'X', ""}, {'*', "* NEXT", 7, 0, 66}, sp(), w("ADD"), sp(), lit("'" + std::string(90, 'M')),
-           sp(), w("X")},
-          '.');
+  h.batch({{'X', ""}, {'*', "* NEXT", 7, 0, 66}, sp(), w("ADD"), sp(),
+           lit("'" + std::string(90, 'M')), sp(), w("X")});
   h.endSignal(false);
   EXPECT_EQ(h.console(),
             "SRCHOOK: ITEM OF 120 CHARACTERS CUT TO 80, REFORMAT.CBL LINE 1: \"" +
