@@ -157,10 +157,8 @@ void Emitter::callSubstr(const char* source, std::size_t length, std::size_t tar
   putSigned32(sourcePos, 1);
   putSigned32(len, static_cast<std::int32_t>(length));
   putSigned32(targetPos, static_cast<std::int32_t>(targetPosition));
-  // A utility, not a hook: the run's return code stays the last hook's.
-  int returnCode = run_.returnCode;
+  // Like every call by name, SUBSTR's return code becomes the run's return code.
   run_.modules.call("SUBSTR", {const_cast<char*>(source), sourcePos, len, it.text, targetPos});
-  run_.returnCode = returnCode;
   std::size_t end = targetPosition - 1 + length;
   if (end > kItemTextSize) end = kItemTextSize;
   if (end > it.dirty) it.dirty = end;
