@@ -395,18 +395,33 @@ std::int64_t RecordLayout::elementarySize(int i) {
 }
 
 std::int64_t RecordLayout::alignmentOf(int i) const {
-  if (!items_[i].sync || !elementary_[i]) return 0;
+  if (!items_[i].sync) return 0;
   const ItemPlacement& p = places_[i];
-  switch (p.cls) {
-    case ItemClass::Binary:
-      return (p.size == 2 || p.size == 4 || p.size == 8) ? p.size : 0;
-    case ItemClass::Float:
-    case ItemClass::Index:
-    case ItemClass::Pointer:
-      return p.size;
-    default:
-      return 0;
+  // A group with SYNC is aligned by the usage in force on it, as one item of its own size;
+  // its members keep the positions they had before the group moved.
+  bool binaryLike = false;
+  if (elementary_[i]) {
+    switch (p.cls) {
+      case ItemClass::Binary:
+      case ItemClass::Float: binaryLike = true; break;
+      case ItemClass::Index: return 4;
+      case ItemClass::Pointer: return 8;
+      default: return 0;
+    }
+  } else {
+    switch (p.usage) {
+      case Usage::Binary:
+      case Usage::Comp5:
+      case Usage::CompX:
+      case Usage::Float:
+      case Usage::Double: binaryLike = true; break;
+      case Usage::Index: return 4;
+      case Usage::Pointer: return 8;
+      default: return 0;
+    }
   }
+  if (binaryLike && (p.size == 2 || p.size == 4 || p.size == 8 || p.size == 16)) return p.size;
+  return 0;
 }
 
 int RecordLayout::findRedefinesObject(int i) const {

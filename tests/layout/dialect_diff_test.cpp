@@ -23,39 +23,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStructuresPerDialect = 1000;
+constexpr int kStructuresPerDialect = 2000;
 constexpr int kStructuresPerProgram = 50;
 
-// GnuCOBOL behaviours that differ from the dialect it imitates; the items they touch are left
-// out of the comparison (and counted), the engine keeps the dialect's layout.
+// GnuCOBOL behaviours that differ from the dialect it imitates; the values they touch are left
+// out of the comparison (and counted), the engine keeps the dialect's static layout.
 //
-// "odo-redefines-address": in a record with an OCCURS DEPENDING ON table, GnuCOBOL computes the
-// address of every item after the table at run time, adding up the lengths of the items before
-// it; a REDEFINES among them is counted as if it did not overlay its object, so those items (and
-// the record's run-time length) come out longer by the redefining items' lengths.
-constexpr const char* kOdoRedefinesAddress = "odo-redefines-address";
+// "odo-run-time-address": in a record with an OCCURS DEPENDING ON table, GnuCOBOL computes the
+// address and length of every item after the table at run time by adding up the lengths of the
+// items before it; REDEFINES overlays and SYNC padding are not taken into account there, so
+// such items come out shifted once a REDEFINES or a slack byte precedes them.
+constexpr const char* kOdoRunTimeAddress = "odo-run-time-address";
+// "renames-negative-length": GnuCOBOL accepts a RENAMES ... THRU whose THRU item ends before the
+// first item begins (a REDEFINES of something earlier) and gives it a negative length; the
+// engine gives such a RENAMES the length 0. Its start is still compared.
+constexpr const char* kRenamesNegativeLength = "renames-negative-length";
 
-// Whether item j's offset (or size, for `sizeToo`) falls under a known divergence.
-const char* divergence(const qmtest::GeneratedRecord& rec, int j, bool& offsetToo) {
-  offsetToo = true;
+// Whether item j falls under a known divergence; `sizeOnly` when only its length does.
+const char* divergence(const qmtest::GeneratedRecord& rec, const qm::RecordLayout& layout, int j,
+                       bool& sizeOnly) {
+  sizeOnly = false;
   if (rec.counters.empty()) return nullptr;
+  const int n = static_cast<int>(rec.entries.size());
+  auto subtreeEnd = [&](int k) {
+    int end = k + 1;
+    while (end < n && rec.entries[end].level > rec.entries[k].level && rec.entries[end].level != 66)
+      ++end;
+    return end;
+  };
   int odo = -1;
-  for (int k = 0; k < static_cast<int>(rec.entries.size()); ++k)
+  for (int k = 0; k < n; ++k)
     if (rec.entries[k].text.find(" DEPENDING ON ") != std::string::npos) odo = k;
-  int end = odo + 1;
-  while (end < static_cast<int>(rec.entries.size()) &&
-         rec.entries[end].level > rec.entries[odo].level && rec.entries[end].level != 66)
-    ++end;
-  bool redefinesBefore = false;
-  for (int k = 0; k <= j; ++k)
-    if (rec.entries[k].text.find(" REDEFINES ") != std::string::npos) redefinesBefore = true;
+  auto disturbed = [&](int upTo) {
+    for (int k = 0; k < upTo; ++k)
+      if (rec.entries[k].text.find(" REDEFINES ") != std::string::npos ||
+          layout.placement(k).slack > 0)
+        return true;
+    return false;
+  };
   if (j == 0) {
-    offsetToo = false;  // the record's length only
-    for (const auto& e : rec.entries)
-      if (e.text.find(" REDEFINES ") != std::string::npos) return kOdoRedefinesAddress;
-    return nullptr;
+    sizeOnly = true;
+    return disturbed(n) ? kOdoRunTimeAddress : nullptr;
   }
-  return (j >= end && redefinesBefore) ? kOdoRedefinesAddress : nullptr;
+  if (j < subtreeEnd(odo)) return nullptr;
+  return disturbed(subtreeEnd(j)) ? kOdoRunTimeAddress : nullptr;
 }
 
 bool haveCobc() { return std::system("command -v cobc >/dev/null 2>&1") == 0; }
@@ -150,7 +161,7 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   auto layout = std::make_unique<qm::RecordLayout>();
   int compared = 0;
   int items = 0;
-  int excluded = 0;
+  std::map<std::string, int> excluded;
   std::vector<std::string> mismatches;
   for (int p = 0; p < programs; ++p) {
     std::ifstream rcFile(dir / ("p" + std::to_string(p) + ".rc"));
@@ -188,10 +199,10 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
       for (int j = 0; j < static_cast<int>(rec.entries.size()); ++j) {
         const auto& e = rec.entries[j];
         if (!e.referable) continue;
-        bool offsetToo = true;
-        const char* known = divergence(rec, j, offsetToo);
-        if (known && offsetToo) {
-          ++excluded;
+        bool sizeOnly = false;
+        const char* known = divergence(rec, *layout, j, sizeOnly);
+        if (known && !sizeOnly) {
+          ++excluded[known];
           continue;
         }
         auto it = seen.find({r, j});
@@ -201,7 +212,9 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
         }
         ++items;
         const auto& pl = layout->placement(j);
-        if (known) ++excluded;
+        if (!known && e.level == 66 && it->second.size < 0 && pl.size == 0)
+          known = kRenamesNegativeLength;
+        if (known) ++excluded[known];
         if (pl.offset != it->second.offset || (!known && pl.size != it->second.size)) {
           std::ostringstream m;
           m << "seed " << (p * kStructuresPerProgram + r + 1) << " " << e.text << ": cobc "
@@ -219,8 +232,10 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   for (std::size_t i = 0; i < mismatches.size() && i < 40; ++i) report << mismatches[i] << "\n";
   EXPECT_EQ(mismatches.size(), 0u) << report.str() << "(kept " << dir.string() << ")";
   EXPECT_EQ(compared, kStructuresPerDialect);
-  std::printf("[ %s ] %d structures, %d items compared, %zu mismatches; %d values left out as %s\n",
-              dialect.c_str(), compared, items, mismatches.size(), excluded, kOdoRedefinesAddress);
+  std::string left;
+  for (const auto& [name, n] : excluded) left += " " + std::to_string(n) + " " + name + ";";
+  std::printf("[ %s ] %d structures, %d items compared, %zu mismatches; left out:%s\n",
+              dialect.c_str(), compared, items, mismatches.size(), left.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "ibm"));
