@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from the example
+programs, the shipped vocabulary and small cases of the kinds the tests use.
+Run from the project's folder: python3 fuzz/make_seeds.py"""
+import glob
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TABLE = open(os.path.join(ROOT, "data", "STRTABLE.TXT"), "rb").read()
+
+
+def put(target, name, data):
+    folder = os.path.join(ROOT, "fuzz", "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def source(lines):
+    return "".join("       " + l + "\n" if not l.startswith("!") else l[1:] + "\n"
+                   for l in lines).encode()
+
+
+SNIPPETS = {
+    "copy": source(["IDENTIFICATION DIVISION.", "PROGRAM-ID. C.", "DATA DIVISION.",
+                    "WORKING-STORAGE SECTION.", "COPY REC.", "COPY REC REPLACING ==A== BY ==AA==.",
+                    "01  W.", "    05  X PIC X(3).", "COPY SELF.", "PROCEDURE DIVISION.",
+                    "    STOP RUN."]),
+    "continued": source(["IDENTIFICATION DIVISION.", "DATA DIVISION.", "WORKING-STORAGE SECTION.",
+                         "01  LIT PIC X(40) VALUE 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789012345",
+                         "!      -    '6789'.", "!      -    ", "01  N PIC 9(4)", "!      -    V99.",
+                         "EJECT", "SKIP2", "PROCEDURE DIVISION.", "    DISPLAY 'X'."]),
+    "occurs": source(["DATA DIVISION.", "WORKING-STORAGE SECTION.", "01  T.",
+                      "    05  A OCCURS 99999.", "        10  B OCCURS 99999.",
+                      "            15  C PIC S9(7)V99 COMP SYNC OCCURS 99.",
+                      "    05  D REDEFINES A PIC X(10).", "    66  E RENAMES A THRU D.",
+                      "    88  F VALUE 'Y' 'N'.", "77  G PIC X(1000).",
+                      "01  H PIC 9(18) COMP-3 SIGN LEADING SEPARATE."]),
+    "structured": source(["PROCEDURE DIVISION.", "PROC MAIN.", "    IF A = B",
+                          "        WHILE X < 3 BEGIN", "            UNTIL Y BEGIN",
+                          "                ADD 1 TO X", "            ENDITER", "        ENDITER",
+                          "    ELSE", "        POSIT P1 BEGIN QUIT P1 ENDPOSIT", "    END-IF.",
+                          "    SELECT CASE A = 1 BEGIN", "        MOVE 1 TO B", "    OTHERWISE",
+                          "        CONTINUE", "    ENDSELECT", "EPROC"]),
+    "dollar": source(["!      *$PEXAMINE                        V", "IDENTIFICATION DIVISION.",
+                      "DATA DIVISION.", "!      *$DFOO                            L",
+                      "01  FOO.", "    05  BAR PIC X."]),
+}
+
+
+def run_seeds():
+    programs = {os.path.basename(p): open(p, "rb").read()
+                for p in sorted(glob.glob(os.path.join(ROOT, "examples", "*.CBL")))}
+    programs.update({k + ".CBL": v for k, v in SNIPPETS.items()})
+    header = len(TABLE).to_bytes(2, "big")
+    # Byte 0: hook (1 HOOKDUMP, 2 SRCHOOK), 4 fold case, 8 copybook, 16/32 rules, 64 COPY
+    # expansion, 128 JSON and CSV output.
+    flag_sets = [0x00, 0x01, 0x02, 0x04 | 0x80, 0x10 | 0x20, 0x10, 0x40, 0x41, 0x08]
+    for name, text in programs.items():
+        for flags in flag_sets:
+            put("fuzz_run", "%s-%02x" % (name.lower(), flags), bytes([flags]) + header + TABLE + text)
+    put("fuzz_run", "no-table", bytes([0, 0, 0]) + SNIPPETS["occurs"])
+    put("fuzz_run", "short-table", bytes([1, 0, 40]) + TABLE[:40] + SNIPPETS["dollar"])
+
+
+def cobpic_seeds():
+    pictures = ["X(10)", "S9(5)V99", "9(3)V9(2)", "ZZZ9", "-9(4)", "ZZ,ZZ9.99", "1(16)", "99V",
+                "I9", "S(3)", "X(0)", "X()", "9(A2)", "X(12", "9(99999999999999", "$$$,$$9.99CR",
+                "+++9DB", "*(5).99", "B9/9", "PPP999", "9(5)PPP", "A(4)X", "N(20)", "S9(18) ",
+                "X(999999999)X(999999999)"]
+    for i, p in enumerate(pictures):
+        b = p.encode()
+        put("fuzz_cobpic", "picture-%02d" % i, len(b).to_bytes(2, "big", signed=True) + b)
+    put("fuzz_cobpic", "negative", (-5).to_bytes(2, "big", signed=True) + b"XXXX")
+
+
+def format_seeds():
+    def chunk(division, key, size, kind, add):
+        k = key.ljust(30)[:30].encode()
+        return bytes([" IEDP".index(division)]) + k + bytes([size, kind]) + b" " * 7 + bytes([add])
+
+    def entry(division, key, subtype):
+        # A "$" line's positions 9-48 hold a record's first 40 columns.
+        return (division + key.ljust(30) + subtype).ljust(40).encode()
+
+    lookups = [chunk("P", "MOVE", 1, 0, 0), chunk("D", "PIC", 1, 0, 0), chunk("D", "OCCURS", 1, 1, 0),
+               chunk("P", "ZZZZ", 1, 0, 0), chunk(" ", "", 0, 0, 0), chunk("I", "PROGRAM-ID", 3, 0, 0)]
+    adds = [entry("P", "EXAMINE", "V") + b"\x01", entry("D", "BLOB", "L") + b"\x01",
+            chunk("P", "EXAMINE", 2, 0, 0), chunk("D", "BLOB", 1, 0, 0)]
+    header = len(TABLE).to_bytes(2, "big")
+    put("fuzz_format", "table-lookups", header + TABLE + b"".join(lookups))
+    put("fuzz_format", "table-adds", header + TABLE + b"".join(adds))
+    put("fuzz_format", "empty-table-adds", b"\x00\x00" + b"".join(adds * 3))
+    lines = TABLE.split(b"\n")
+    put("fuzz_format", "half-table", len(b"\n".join(lines[:70])).to_bytes(2, "big") +
+        b"\n".join(lines[:70]) + b"".join(lookups))
+
+
+run_seeds()
+cobpic_seeds()
+format_seeds()
