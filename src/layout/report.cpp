@@ -58,7 +58,11 @@ void ReportLine::putNumber(int lastColumn, std::int64_t v) {
   const int n = digitsOf(v < 0 ? 0 : v, digits);
   int first = lastColumn - n + 1;
   if (first < 1) first = 1;
-  if (static_cast<std::size_t>(first) <= used_) first = static_cast<int>(used_) + 1;
+  // Two numbers never run together; a number may touch a word (a seven-digit start after
+  // "CHARACTER").
+  const std::size_t at = static_cast<std::size_t>(first - 1);
+  if (at < used_ || (at == used_ && used_ > 0 && buf_[used_ - 1] >= '0' && buf_[used_ - 1] <= '9'))
+    first = static_cast<int>(used_) + 2;
   put(first, digits, static_cast<std::size_t>(n));
 }
 

@@ -22,7 +22,8 @@ class ReportLine {
   void clear();
   void put(int column, const char* text, std::size_t n);  // column counted from 1
   // v's decimal digits ending at lastColumn; a number wider than its field takes the blank
-  // columns before it, and never covers text already in the line.
+  // columns before it. One that would cover text already in the line, or run into a number
+  // before it, starts one blank after that text instead, and the line grows to the right.
   void putNumber(int lastColumn, std::int64_t v);
   const char* data() const { return buf_; }
   std::size_t size() const { return used_; }

@@ -136,4 +136,28 @@ TEST(LayoutEndToEnd, InvalidItemBeforeFirstStructure) {
                                   "END OF DATA DIVISION"}));
 }
 
+TEST(LayoutEndToEnd, NestedOccurs9999FourDeep) {
+  RunResult r = run(program({"01  CUBE.", "    05  T1 OCCURS 9999.", "        10  T2 OCCURS 9999.",
+                             "            15  T3 OCCURS 9999.", "                20  T4 OCCURS 9999.",
+                             "                    25  CELL PIC X(100).", "    05  TAIL PIC X."}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.console, consoleOf({"   CUBE                           Structure (Max) size is 999600059996000101",
+                                  "END OF DATA DIVISION"}));
+  EXPECT_NE(r.files["RECTABLE.DAT"].find(
+                "\n  05  TAIL                             CHARACTER 999600059996000101 1\r"),
+            std::string::npos);
+  EXPECT_NE(r.files["RECTABLE.DAT"].find(
+                "\n  10  T2                               GROUP          1 9998000100     9999\r"),
+            std::string::npos);
+}
+
+TEST(LayoutEndToEnd, ReportThatCannotBeWritten) {
+  RunResult r = runBinary({"PROG.CBL"}, {{"STRTABLE.TXT", vocabulary()},
+                                         {"PROG.CBL", program({"01  R PIC X."})},
+                                         {"RECTABLE.DAT/in-the-way", ""}});
+  EXPECT_EQ(r.exitCode, 30);
+  EXPECT_EQ(r.console, consoleOf({"   R                              Structure (Max) size is     1", "",
+                                  "Cannot write file RECTABLE.DAT", "Run time error number: 030"}));
+}
+
 }  // namespace
