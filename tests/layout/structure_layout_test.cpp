@@ -263,3 +263,17 @@ TEST(StructureLayout, CostDoesNotGrowWithCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StructureLayout, ValuesBeyondTheLimitAreReportedNotWrapped) {
+  std::vector<Item> items{{1, "R"}};
+  for (int d = 0; d < 5; ++d) items.push_back({5 + 5 * d, "T" + std::to_string(d), 'G', 0, 99999});
+  items.push_back({30, "X", 'C', 2147483647});
+  auto t = tableOf(items);
+  EXPECT_FALSE(layOutStructure(*t));
+  EXPECT_EQ(t->entries[0].size, qm::layout::kValueLimit - 1);
+  EXPECT_GT(t->entries[6].currentStart, 0);
+}
+
+}  // namespace
