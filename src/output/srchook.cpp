@@ -274,8 +274,9 @@ void writeItem(SrcHookState& s, const HookEntryView& e) {
       s.endLine();
       return;
     case '*': {
+      // Columns 7 to 72: what the source reader reads back of a comment line.
       std::uint32_t n = e.size();
-      if (n == 0 || n > 68) n = kCommentLength;
+      if (n == 0 || n > kCommentLength) n = kCommentLength;
       s.placeGroup();
       s.writeCommentLine(e.text(), n);
       return;

@@ -305,3 +305,43 @@ TEST(SrcHook, VerbsElseAndWhenStartLinesAtTheirIndent) {
   EXPECT_EQ(h.output(), join({col(12, "IF A"), col(15, "MOVE B TO C"), col(12, "ELSE"),
                               col(15, "DISPLAY 'N' END-IF.")}));
 }
+
+TEST(SrcHook, AnyBatchGivesBoundedLines) {
+  // Items of every type with texts, sizes, columns and indents of any value: SRCHOOK keeps
+  // to its columns and never writes past its line.
+  const char types[] = {'W', 'P', 'L', ' ', ' ', 'X', '*', 'T', '(', ')', ',', '.', '$', 'Q'};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  HookRun h;
+  for (int call = 0; call < 300; ++call) {
+    std::vector<Item> items;
+    std::size_t count = 1 + next(40);
+    for (std::size_t i = 0; i < count; ++i) {
+      Item it{types[next(sizeof types)], ""};
+      std::size_t length = next(4) == 0 ? next(81) : next(12);
+      for (std::size_t k = 0; k < length; ++k) it.text += "AB \"'-.9"[next(8)];
+      if (it.type == 'L' && !it.text.empty()) it.text[0] = next(2) ? '"' : '\'';
+      it.column = next(3) == 0 ? next(100) : 0;
+      it.indent = next(5) == 0 ? next(0x202021) : next(30);
+      it.size = next(6) == 0 ? next(0x202021) : static_cast<std::uint32_t>(it.text.size());
+      items.push_back(it);
+    }
+    if (next(20) == 0) h.setLimit(static_cast<std::uint32_t>(count));
+    h.batch(items, next(3) ? '.' : 'W');
+  }
+  h.endSignal(true);
+  std::string out = h.output();
+  std::size_t start = 0;
+  int number = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = out.substr(start, end - start);
+    ++number;
+    EXPECT_LE(line.size(), 72u) << "line " << number << ": " << line;
+    EXPECT_EQ(line.substr(0, 6).find_first_not_of(' '), std::string::npos) << line;
+  }
+  EXPECT_EQ(start, out.size());
+  EXPECT_GT(number, 100);
+}
