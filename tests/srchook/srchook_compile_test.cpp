@@ -290,8 +290,10 @@ TEST(SrcHookFixedPoint, WritingTheOutputAgainChangesNothing) {
   for (const fs::path& path : programs) {
     SCOPED_TRACE(path.string());
     Reformatted once = reformat(readFile(path.string()));
+    EXPECT_EQ(once.exitCode, 0);
     ASSERT_FALSE(once.text.empty());
     Reformatted twice = reformat(once.text);
+    EXPECT_EQ(twice.exitCode, 0);
     EXPECT_EQ(twice.text, once.text);
   }
 }
