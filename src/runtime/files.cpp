@@ -1,6 +1,8 @@
 #include "runtime/files.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -113,6 +115,18 @@ bool InputFile::read(char* record, std::size_t length) {
   std::size_t pos = 0;
   bool started = false;
   for (;;) {
+    // Ordinary characters (none below 0x1B) are copied as one run; the loop below handles
+    // the one that ends the run.
+    if (std::size_t run = plainRun(length - pos); run > 0) {
+      std::memcpy(record + pos, cur_, run);
+      cur_ += run;
+      pos += run;
+      started = true;
+      if (pos >= length) {
+        endFullRecord(false);
+        return true;
+      }
+    }
     int c = next();
     if (c < 0) {
       ended_ = true;
@@ -140,20 +154,43 @@ bool InputFile::read(char* record, std::size_t length) {
       record[pos++] = static_cast<char>(c);
     }
     if (pos >= length) {
-      // A full record: the line end right after it belongs to it (dropped characters in
-      // between do not count); anything else comes back as the next record.
-      while (isDropped(peek())) next();
-      int d = peek();
-      if (d == '\r') {
-        next();
-        if (peek() == '\n') next();
-      } else if (d == '\n') {
-        next();
-      } else if (d >= 0 && d != 0x1A && c == '\t') {
-        tabOverflow_ = true;
-      }
+      endFullRecord(c == '\t');
       return true;
     }
+  }
+}
+
+// The length of the run of ordinary characters at the read position, at most `limit` and
+// within the buffered bytes.
+std::size_t InputFile::plainRun(std::size_t limit) const {
+  const char* p = cur_;
+  const char* stop = cur_ + std::min<std::size_t>(limit, static_cast<std::size_t>(end_ - cur_));
+  // Eight bytes at a time: a byte below 0x1B sets its high bit in (x - 0x1B..) & ~x.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  while (stop - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if (((x - kOnes * 0x1B) & ~x & kHigh) != 0) break;
+    p += 8;
+  }
+  while (p < stop && static_cast<unsigned char>(*p) >= 0x1B) ++p;
+  return static_cast<std::size_t>(p - cur_);
+}
+
+// After a full record: the line end right after it belongs to it (dropped characters in
+// between do not count); anything else comes back as the next record, and when a tab
+// filled the record, that text was pushed past it.
+void InputFile::endFullRecord(bool endedByTab) {
+  while (isDropped(peek())) next();
+  int d = peek();
+  if (d == '\r') {
+    next();
+    if (peek() == '\n') next();
+  } else if (d == '\n') {
+    next();
+  } else if (d >= 0 && d != 0x1A && endedByTab) {
+    tabOverflow_ = true;
   }
 }
 

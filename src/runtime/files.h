@@ -57,6 +57,8 @@ class InputFile {
   static bool isDropped(int c);
   int next();  // the next byte, or -1 at the end
   int peek();
+  std::size_t plainRun(std::size_t limit) const;
+  void endFullRecord(bool endedByTab);
 
   std::string name_;
   bool open_ = false;

@@ -103,7 +103,9 @@ LineKind SourceReader::classify() const {
     if (lineBuffer[p] == '.') {
       ++p;
     } else {
-      while (p < kLineBufferSize && lineBuffer[p] == ' ') ++p;
+      // Past lineEnd the buffer is all spaces: every remaining field is empty.
+      while (p < lineEnd && lineBuffer[p] == ' ') ++p;
+      if (p >= lineEnd) break;
     }
   }
   char indicator = lineBuffer[kIndicator - 1];
