@@ -39,7 +39,6 @@ struct SrcHookState {
   OutputFile file;
   Console* console = nullptr;
   bool started = false;
-  bool finished = false;
   std::uint32_t linesWritten = 0;
 
   // The line being built, columns 1 to 80 (index 0 unused).
@@ -54,6 +53,7 @@ struct SrcHookState {
   std::size_t groupLength = 0;
   std::uint32_t groupIndent = 0;
   bool groupArea = false;  // the group's first item is an area-A word without a column
+  bool groupGlued = false;  // the group goes on from text already written (a full buffer)
   // An item of the group that reached the hook cut to 80 characters, told when it is placed.
   std::uint32_t cutSize = 0;
   char cutText[30];
@@ -118,7 +118,10 @@ struct SrcHookState {
   }
 
   void appendChar(char c, char open) {
-    if (groupLength == kGroupMax) placeGroup(true);  // a run of glued items this long: go on
+    if (groupLength == kGroupMax) {
+      placeGroup();  // a run of glued items this long: write it, the rest follows directly
+      groupGlued = true;
+    }
     group[groupLength] = c;
     openQuote[groupLength] = open;
     ++groupLength;
@@ -172,26 +175,26 @@ struct SrcHookState {
     std::memcpy(cutText, text, sizeof cutText);
   }
 
-  // Puts the gathered group on the line. `glued`: it continues the text just written.
-  void placeGroup(bool glued = false) {
+  // Puts the gathered group on the line.
+  void placeGroup() {
     if (groupLength == 0) return;
-    int n = static_cast<int>(groupLength);
-    bool fits;
-    int start;
-    if (glued && lineLength > 0) {
+    if (groupGlued && lineLength > 0) {
       writeGroup(lineLength + 1);
       groupLength = 0;
+      groupGlued = false;
       return;
     }
+    groupGlued = false;
+    int n = static_cast<int>(groupLength);
     int base = groupArea ? kAreaA : baseColumn(groupIndent);
+    int start;
     if (anchor > 0)
       start = anchor;
     else if (lineLength > 0)
       start = lineLength + 2;
     else
       start = base;
-    fits = start + n - 1 <= kLastColumn;
-    if (!fits) {
+    if (start + n - 1 > kLastColumn) {
       bool hasLiteral = false;
       for (std::size_t i = 0; i < groupLength && !hasLiteral; ++i) hasLiteral = openQuote[i] != 0;
       int freshRoom = kLastColumn - kAreaB + 1;
@@ -373,11 +376,11 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
   }
   if (firstType == '$' && entries == 1) {
     s.finishLayout();
-    s.finished = true;
     if (s.file.failed()) fileWriteError(run, kFileName);
     return 0;
   }
 
+  if (entries == 0) return 0;  // no batch: nothing to write, no full stop to give
   if (s.pendingStop) s.writeStop();
   s.pendingStop = false;
   if (entries > kHookEntries) entries = kHookEntries;

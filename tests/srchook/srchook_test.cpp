@@ -345,3 +345,26 @@ TEST(SrcHook, AnyBatchGivesBoundedLines) {
   EXPECT_EQ(start, out.size());
   EXPECT_GT(number, 100);
 }
+
+TEST(SrcHook, GluedRunLongerThanItsBufferIsContinuedWhole) {
+  HookRun h;
+  std::vector<Item> parens(500, Item{'(', "("});
+  for (int i = 0; i < 5; ++i) h.batch(parens, '(');  // full slices of one sentence
+  parens.resize(499);
+  parens.push_back({')', ")"});
+  h.batch(parens);
+  h.endSignal(false);
+  std::string out = h.output();
+  std::size_t lines = 0, opened = 0;
+  for (std::size_t p = 0, e; (e = out.find('\n', p)) != std::string::npos; p = e + 1, ++lines) {
+    std::string line = out.substr(p, e - p);
+    ASSERT_LE(line.size(), 72u);
+    if (lines > 0) {
+      EXPECT_EQ(line.substr(0, 11), "      -    ") << line;
+    }
+    for (char c : line) opened += c == '(';
+  }
+  EXPECT_EQ(opened, 2999u);
+  EXPECT_EQ(out.substr(out.size() - 5), "(().\n");
+  EXPECT_EQ(lines, (3000 + 1 + 60) / 61u);  // 61 characters to a line, columns 12-72
+}
