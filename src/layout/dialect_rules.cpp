@@ -73,6 +73,22 @@ std::int64_t fromTable(const unsigned char (&table)[19], std::int64_t digits) {
 
 }  // namespace
 
+std::int64_t RecordLayout::add(std::int64_t a, std::int64_t b) {
+  if (a >= kValueLimit - b) {
+    exact_ = false;
+    return kValueLimit;
+  }
+  return a + b;
+}
+
+std::int64_t RecordLayout::mul(std::int64_t a, std::int64_t b) {
+  if (a != 0 && b > kValueLimit / a) {
+    exact_ = false;
+    return kValueLimit;
+  }
+  return a * b;
+}
+
 bool layoutRulesByName(std::string_view name, LayoutRules& rules) {
   if (name == "classic") rules = LayoutRules::Classic;
   else if (name == "mf") rules = LayoutRules::Mf;
@@ -331,6 +347,7 @@ void RecordLayout::layOut(LayoutRules rules) {
   if (count_ == 0) return;
   occursAlign_ = 0;
   lastElementary_ = -1;
+  exact_ = true;
   places_[0].offset = 0;
   computeSize(0);
   for (int i = 1; i < count_; ++i)
@@ -450,18 +467,18 @@ std::int64_t RecordLayout::computeSize(int f) {
     if (object >= 0) {
       // An overlay starts at its object; a longer one widens the group.
       pc.offset = places_[object].offset;
-      std::int64_t length = computeSize(c) * times;
-      size = std::max(size, pc.offset - pf.offset + length);
+      std::int64_t length = mul(computeSize(c), times);
+      size = std::max(size, add(pc.offset - pf.offset, length));
     } else {
-      pc.offset = pf.offset + size;
-      size += computeSize(c) * times;
+      pc.offset = add(pf.offset, size);
+      size = add(size, mul(computeSize(c), times));
       std::int64_t align = alignmentOf(c);
       if (align > 0) {
         std::int64_t r = pc.offset % align;
         if (r != 0) {
           pc.slack = align - r;
-          pc.offset += pc.slack;
-          size += pc.slack;
+          pc.offset = add(pc.offset, pc.slack);
+          size = add(size, pc.slack);
         }
         occursAlign_ = std::max(occursAlign_, align);
       }
@@ -471,9 +488,9 @@ std::int64_t RecordLayout::computeSize(int f) {
   // padding goes before the last elementary item sized.
   if (items_[f].occursMax > 1 && occursAlign_ > 0 && size % occursAlign_ != 0) {
     std::int64_t pad = occursAlign_ - size % occursAlign_;
-    size += pad;
+    size = add(size, pad);
     if (lastElementary_ >= 0) {
-      places_[lastElementary_].offset += pad;
+      places_[lastElementary_].offset = add(places_[lastElementary_].offset, pad);
       places_[lastElementary_].slack += pad;
     }
   }

@@ -136,6 +136,10 @@ class RecordLayout {
   // resolve() and then every position and size by the given rules (Mf or Ibm).
   void layOut(LayoutRules rules);
 
+  // False when a position or size reached kValueLimit (and stopped there).
+  bool exact() const { return exact_; }
+  static constexpr std::int64_t kValueLimit = 999'999'999'999'999'999;
+
   // "A OF G OF REC" into `out` (cut at `capacity`); returns its length.
   std::size_t qualifiedPath(int i, char* out, std::size_t capacity) const;
 
@@ -146,6 +150,8 @@ class RecordLayout {
   int findRedefinesObject(int i) const;
   int findNamed(const EntryName& name, const EntryName& qualifier) const;
   void layOutRenames(int i);
+  std::int64_t add(std::int64_t a, std::int64_t b);  // saturating at kValueLimit
+  std::int64_t mul(std::int64_t a, std::int64_t b);
 
   LayoutRules rules_ = LayoutRules::Mf;
   int count_ = 0;
@@ -158,6 +164,7 @@ class RecordLayout {
   // and the last elementary item sized (it takes the padding that rounds up an occurrence).
   std::int64_t occursAlign_ = 0;
   int lastElementary_ = -1;
+  bool exact_ = true;
 };
 
 }  // namespace qm

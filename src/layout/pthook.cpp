@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "layout/layout_options.h"
 #include "layout/layout_table.h"
 #include "layout/report.h"
 #include "layout/sizing.h"
@@ -29,6 +30,7 @@ struct PtHookState {
   CollectorState collector = CollectorState::Waiting;
   layout::LayoutTable table;
   layout::Report report;
+  layout::LayoutOptions options;  // --rules mf|ibm, --json, --csv
   // Rebuilt at every call.
   layout::LayoutItem item;
   const char* words[kHookEntries];
@@ -51,6 +53,7 @@ class Hook {
   }
 
   int call() {
+    s_.options.start(run_);
     if (s_.collector == CollectorState::Finished) return 0;
     s_.item.clear();
     if (entry(1).type() == '$') {
@@ -97,6 +100,7 @@ class Hook {
     int n = 0;
     for (std::uint32_t i = 1; i <= count_; ++i)
       if (entry(i).type() == 'W') s_.words[n++] = entry(i).text();
+    wordCount_ = n;
     const layout::StatementWords w{s_.words, n};
 
     if (w.find("COPY") || w.find("COPYIDMS") || w.find("COPYDDS")) return 0;
@@ -198,6 +202,7 @@ class Hook {
       return;
     }
     t.add(s_.item);
+    s_.options.added(t.itemCount - 1, s_.words, wordCount_);
   }
 
   // The collector, for the end-of-input marker.
@@ -208,8 +213,9 @@ class Hook {
 
   void complete() {
     layout::LayoutTable& t = s_.table;
-    const bool exact = layout::layOutStructure(t);
+    const bool exact = s_.options.apply(t, layout::layOutStructure(t));
     s_.report.writeStructure(run_, t, exact);
+    s_.options.exportStructure(run_, t);
     t.itemCount = 0;
   }
 
@@ -217,6 +223,7 @@ class Hook {
   PtHookState& s_;
   unsigned char* table_;
   std::uint32_t count_;
+  int wordCount_ = 0;
 };
 
 }  // namespace

@@ -32,6 +32,9 @@ const char* typeText(char kind) {
     case 'D': return "NUMERIC";
     case 'B':
     case 'S': return "BINARY";
+    case 'F': return "FLOAT";  // the kinds of the compiler rules (--rules mf|ibm)
+    case 'I': return "INDEX";
+    case 'A': return "POINTER";
     default: return "";
   }
 }
@@ -140,7 +143,7 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
       line_.clear();
       writeLine(run);
     }
-    if (e.kind == 'S' && e.slack > 0) {
+    if (e.slack > 0) {  // only kind "S" has slack under the classic rules
       itemLine(e, true);
       writeLine(run);
     }

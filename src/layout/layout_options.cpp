@@ -1,0 +1,146 @@
+#include "layout/layout_options.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/run.h"
+#include "runtime/bytes.h"
+#include "runtime/modules.h"
+
+namespace qm::layout {
+
+namespace {
+
+// The table's kind code for an item laid out by the compiler rules; FLOAT, INDEX and POINTER
+// items get codes of their own ("F", "I", "A").
+char kindCode(const ItemPlacement& p, bool sync) {
+  switch (p.cls) {
+    case ItemClass::Group: return 'G';
+    case ItemClass::Character: return 'C';
+    case ItemClass::Numeric: return 'D';
+    case ItemClass::Binary: return sync ? 'S' : 'B';
+    case ItemClass::Packed: return 'P';
+    case ItemClass::Float: return 'F';
+    case ItemClass::Index: return 'I';
+    case ItemClass::Pointer: return 'A';
+  }
+  return 'G';
+}
+
+ItemClass classOfCode(char kind) {
+  switch (kind) {
+    case 'C': return ItemClass::Character;
+    case 'D': return ItemClass::Numeric;
+    case 'B':
+    case 'S': return ItemClass::Binary;
+    case 'P': return ItemClass::Packed;
+    case 'F': return ItemClass::Float;
+    case 'I': return ItemClass::Index;
+    case 'A': return ItemClass::Pointer;
+    default: return ItemClass::Group;
+  }
+}
+
+}  // namespace
+
+void LayoutOptions::start(Run& run) {
+  if (started_) return;
+  started_ = true;
+  if (!layoutRulesByName(run.options.rules, rules_)) rules_ = LayoutRules::Classic;
+  const bool exporting = !run.options.jsonFile.empty() || !run.options.csvFile.empty();
+  describing_ = rules_ != LayoutRules::Classic || exporting;
+  if (!exporting) return;
+  const std::string failed =
+      export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
+  if (!failed.empty()) fileWriteError(run, failed);
+}
+
+void LayoutOptions::added(int index, const char* const* words, int count) {
+  if (!describing_) return;
+  if (index == 0) layout_.clear();
+  if (index != layout_.count()) return;  // out of step: nothing is described for this one
+  const int n = std::min(count, kMaxItems);
+  for (int i = 0; i < n; ++i) words_[i] = trimmed(words[i], kWordWidth);
+  ItemDescription d;
+  describeEntry(std::span<const std::string_view>(words_, static_cast<std::size_t>(n)), d);
+  layout_.add(d);
+}
+
+bool LayoutOptions::apply(LayoutTable& table, bool exact) {
+  if (!describing_ || layout_.count() != table.itemCount) return exact;
+  if (rules_ == LayoutRules::Classic) {
+    layout_.resolve();  // names and usages for the export
+    return exact;
+  }
+  layout_.layOut(rules_);
+  for (int i = 0; i < table.itemCount; ++i) {
+    LayoutEntry& e = table.entries[i];
+    const ItemDescription& d = layout_.item(i);
+    const ItemPlacement& p = layout_.placement(i);
+    e.kind = kindCode(p, d.sync);
+    e.text[field::ItemKind] = e.kind;
+    e.size = p.size;
+    e.firstStart = e.currentStart = p.offset + 1;
+    e.slack = p.slack;
+    e.placed = true;
+    if (e.hasOccurs && d.occursMax > 0) {
+      e.occurs = d.occursMax;
+      putDigits(e.text + field::OccursCount, 5, e.occurs);
+    }
+    // An entry that names no item ("05 COMP-1 SYNC") is a FILLER.
+    if (d.name.view() == "FILLER") putText(e.text + field::DataName, kWordWidth, "FILLER");
+    putDigits(e.text + field::ItemSize, 5, e.size);
+    putDigits(e.text + field::FirstStart, 5, e.firstStart);
+    putDigits(e.text + field::CurrentStart, 5, e.currentStart);
+    putDigits(e.text + field::SlackBytes, 5, e.slack);
+  }
+  return exact && layout_.exact();
+}
+
+void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
+  if (!export_.active() || table.itemCount == 0) return;
+  const bool described = layout_.count() == table.itemCount;
+  const std::string_view record = trimmed(table.entries[0].dataName(), kWordWidth);
+  export_.beginRecord(record, table.entries[0].size);
+  for (int i = 0; i < table.itemCount; ++i) {
+    const LayoutEntry& e = table.entries[i];
+    ExportRow r;
+    r.record = record;
+    r.level = std::string_view(e.text + field::Level, 2);
+    r.name = trimmed(e.dataName(), kWordWidth);
+    if (r.name == "PIC" || r.name == "PICTURE") r.name = "FILLER";  // as the report prints it
+    // The path: this item's name as the report shows it, then its groups.
+    std::size_t len = std::min(r.name.size(), sizeof path_);
+    std::memcpy(path_, r.name.data(), len);
+    if (described && layout_.placement(i).parent >= 0) {
+      static constexpr char kOf[] = " OF ";
+      if (len + 4 < sizeof path_) {
+        std::memcpy(path_ + len, kOf, 4);
+        len += 4;
+        len += layout_.qualifiedPath(layout_.placement(i).parent, path_ + len, sizeof path_ - len);
+      }
+    }
+    r.path = std::string_view(path_, len);
+    const ItemClass cls = classOfCode(e.kind);
+    r.kind = kindName(cls);
+    r.type = typeText(cls);
+    if (described) {
+      const ItemDescription& d = layout_.item(i);
+      r.usage = usageName(layout_.placement(i).usage);
+      if (d.hasPicture) r.picture = d.picture.view();
+      r.dependingOn = d.dependingOn.view();
+      r.redefines = d.redefines.view();
+    }
+    r.start = std::max<std::int64_t>(e.firstStart, 1);  // 0: an entry never placed
+    r.offset = r.start - 1;
+    r.size = e.size;
+    r.occurs = e.hasOccurs ? e.occurs : 0;
+    r.slack = e.slack;
+    export_.item(r);
+  }
+  export_.endRecord();
+  const std::string failed = export_.failedFile();
+  if (!failed.empty()) fileWriteError(run, failed);
+}
+
+}  // namespace qm::layout

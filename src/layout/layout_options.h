@@ -1,0 +1,41 @@
+// What `--rules mf|ibm`, `--json FILE` and `--csv FILE` add to the record layout builder. With
+// none of them given nothing here does anything, so RECTABLE.DAT and the console stay as the
+// classic rules make them.
+#pragma once
+
+#include <string_view>
+
+#include "layout/dialect_rules.h"
+#include "layout/layout_export.h"
+#include "layout/layout_table.h"
+
+namespace qm {
+class Run;
+}
+
+namespace qm::layout {
+
+class LayoutOptions {
+ public:
+  // At every call of the hook; the first reads the run's options and creates the files.
+  void start(Run& run);
+  // The entry just stored as table entry `index` (0 begins a structure), from its words: each a
+  // 30-character field.
+  void added(int index, const char* const* words, int count);
+  // Before the report: under mf or ibm, the compiler's positions, sizes and kinds replace the
+  // classic ones in the table. Returns whether the values are exact.
+  bool apply(LayoutTable& table, bool exact);
+  // After the report: the structure's items to the JSON and CSV files.
+  void exportStructure(Run& run, const LayoutTable& table);
+
+ private:
+  bool started_ = false;
+  bool describing_ = false;  // entries are described (rules other than classic, or an export)
+  LayoutRules rules_ = LayoutRules::Classic;
+  RecordLayout layout_;
+  LayoutExport export_;
+  std::string_view words_[kMaxItems];
+  char path_[512];
+};
+
+}  // namespace qm::layout
