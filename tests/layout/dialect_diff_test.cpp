@@ -1,7 +1,8 @@
 // The compiler rules against the compiler: random record structures are compiled with GnuCOBOL
 // (`cobc -std=mf` and `cobc -std=ibm`) into small programs that print every item's offset (a C
-// helper gets the record and the item by reference) and length, and the same structures are
-// laid out by the engine. Skipped where cobc is not installed.
+// helper gets the record and the item by reference) and length. The same structures are laid
+// out by the engine from their words, and the same programs are read by the whole tool with
+// `--rules mf` (or `ibm`) and `--json`. Skipped where cobc is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "layout/dialect_rules.h"
+#include "layout/json_check.h"
 #include "layout/record_generator.h"
+#include "support/harness.h"
 
 namespace fs = std::filesystem;
 
@@ -159,6 +162,8 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   ASSERT_EQ(std::system(script.c_str()), 0);
 
   auto layout = std::make_unique<qm::RecordLayout>();
+  const std::string strtable = qmtest::projectFile("data/STRTABLE.TXT");
+  int toolItems = 0;
   int compared = 0;
   int items = 0;
   std::map<std::string, int> excluded;
@@ -183,8 +188,29 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
       seen[{r, j}] = Observed{std::atoll(off.c_str()), std::atoll(len.c_str())};
     }
 
+    // The whole tool on the same program: its JSON, record by record.
+    qm::RunOptions options;
+    options.source = "P.CBL";
+    options.rules = dialect;
+    options.jsonFile = "L.JSON";
+    std::ifstream program(dir / ("p" + std::to_string(p) + ".cbl"));
+    std::stringstream programText;
+    programText << program.rdbuf();
+    qmtest::RunResult tool = qmtest::runInProcess(
+        options, {{"STRTABLE.TXT", strtable}, {"P.CBL", programText.str()}});
+    ASSERT_EQ(tool.exitCode, 0) << tool.console;
+    qmtest::json::Value doc = qmtest::json::Parser(tool.files["L.JSON"]).parse();
+    std::map<std::string, const qmtest::json::Value*> toolRecords;
+    for (const auto& rv : doc.get("records")->items) toolRecords[rv.get("name")->text] = &rv;
+
     for (int r = 0; r < kStructuresPerProgram; ++r) {
       const auto& rec = batches[p][r];
+      const qmtest::json::Value* toolRecord = toolRecords.count(rec.name) ? toolRecords[rec.name] : nullptr;
+      const std::vector<qmtest::json::Value>* toolList =
+          toolRecord ? &toolRecord->get("items")->items : nullptr;
+      if (!toolList || toolList->size() != rec.entries.size())
+        mismatches.push_back(rec.name + ": the tool's JSON does not list its " +
+                             std::to_string(rec.entries.size()) + " items");
       layout->clear();
       std::vector<std::vector<std::string>> words;
       for (const auto& e : rec.entries) {
@@ -215,6 +241,17 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
         if (!known && e.level == 66 && it->second.size < 0 && pl.size == 0)
           known = kRenamesNegativeLength;
         if (known) ++excluded[known];
+        if (toolList && toolList->size() == rec.entries.size()) {
+          const auto& ti = (*toolList)[j];
+          ++toolItems;
+          if (ti.get("offset")->integer != it->second.offset ||
+              (!known && ti.get("size")->integer != it->second.size))
+            mismatches.push_back("tool: seed " + std::to_string(p * kStructuresPerProgram + r + 1) +
+                                 " " + e.text + ": cobc " + std::to_string(it->second.offset) +
+                                 "/" + std::to_string(it->second.size) + ", quillmap " +
+                                 std::to_string(ti.get("offset")->integer) + "/" +
+                                 std::to_string(ti.get("size")->integer));
+        }
         if (pl.offset != it->second.offset || (!known && pl.size != it->second.size)) {
           std::ostringstream m;
           m << "seed " << (p * kStructuresPerProgram + r + 1) << " " << e.text << ": cobc "
@@ -234,8 +271,9 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   EXPECT_EQ(compared, kStructuresPerDialect);
   std::string left;
   for (const auto& [name, n] : excluded) left += " " + std::to_string(n) + " " + name + ";";
-  std::printf("[ %s ] %d structures, %d items compared, %zu mismatches; left out:%s\n",
-              dialect.c_str(), compared, items, mismatches.size(), left.c_str());
+  std::printf("[ %s ] %d structures, %d items compared (engine), %d (quillmap --json), %zu"
+              " mismatches; left out:%s\n",
+              dialect.c_str(), compared, items, toolItems, mismatches.size(), left.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "ibm"));
