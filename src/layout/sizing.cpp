@@ -10,8 +10,6 @@ namespace qm::layout {
 
 namespace {
 
-constexpr char kSpaces[kWordWidth + 1] = "                              ";
-
 // Bytes of a binary item by its number of digits, 1 to 18, two characters each.
 constexpr char kDigitTable[] = "010102020303040404050506060607070808";
 
@@ -27,20 +25,6 @@ void setSize(LayoutItem& item, std::int64_t size) {
 }
 
 }  // namespace
-
-const char* StatementWords::word(int i) const {
-  return i >= 1 && i <= count ? words[i - 1] : kSpaces;
-}
-
-bool StatementWords::is(int i, const char* keyword) const {
-  return isWord(word(i), kWordWidth, keyword);
-}
-
-int StatementWords::find(const char* keyword) const {
-  for (int i = 1; i <= count; ++i)
-    if (isWord(words[i - 1], kWordWidth, keyword)) return i;
-  return 0;
-}
 
 void sizeItem(Run& run, const StatementWords& w, LayoutItem& item) {
   setKind(item, 'G');

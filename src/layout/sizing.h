@@ -2,6 +2,7 @@
 #pragma once
 
 #include "layout/layout_table.h"
+#include "runtime/bytes.h"
 
 namespace qm {
 class Run;
@@ -15,9 +16,22 @@ struct StatementWords {
   const char* const* words = nullptr;
   int count = 0;
 
-  const char* word(int i) const;  // 1-based
-  bool is(int i, const char* keyword) const;
-  int find(const char* keyword) const;  // the first word i that is keyword, 0 when none
+  // 1-based
+  const char* word(int i) const { return i >= 1 && i <= count ? words[i - 1] : kBlankWord; }
+  // Inline, as the first character decides most tests; the keyword's length is taken only
+  // after it.
+  bool is(int i, const char* keyword) const {
+    const char* w = word(i);
+    if (keyword[0] != '\0' && w[0] != keyword[0]) return false;
+    return isWord(w, kWordWidth, keyword);
+  }
+  int find(const char* keyword) const {  // the first word i that is keyword, 0 when none
+    for (int i = 1; i <= count; ++i)
+      if (is(i, keyword)) return i;
+    return 0;
+  }
+
+  static constexpr char kBlankWord[kWordWidth + 1] = "                              ";
 };
 
 // Sets ItemKind, ItemSize, IntDigits and DecDigits of the item (whose DataName is set),

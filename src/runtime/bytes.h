@@ -9,7 +9,21 @@
 
 namespace qm {
 
+// The 3- and 4-byte widths are spelled out: they are read and written for every item.
 inline void putBigEndian(unsigned char* p, std::uint32_t value, int width) {
+  if (width == 4) {
+    p[0] = static_cast<unsigned char>(value >> 24);
+    p[1] = static_cast<unsigned char>(value >> 16);
+    p[2] = static_cast<unsigned char>(value >> 8);
+    p[3] = static_cast<unsigned char>(value);
+    return;
+  }
+  if (width == 3) {
+    p[0] = static_cast<unsigned char>(value >> 16);
+    p[1] = static_cast<unsigned char>(value >> 8);
+    p[2] = static_cast<unsigned char>(value);
+    return;
+  }
   for (int i = width - 1; i >= 0; --i) {
     p[i] = static_cast<unsigned char>(value & 0xFF);
     value >>= 8;
@@ -17,6 +31,9 @@ inline void putBigEndian(unsigned char* p, std::uint32_t value, int width) {
 }
 
 inline std::uint32_t getBigEndian(const unsigned char* p, int width) {
+  if (width == 4)
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+  if (width == 3) return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
   std::uint32_t value = 0;
   for (int i = 0; i < width; ++i) value = (value << 8) | p[i];
   return value;

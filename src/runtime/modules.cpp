@@ -17,7 +17,21 @@ std::string moduleNameOf(std::string_view nameField) {
 }
 
 int Modules::call(std::string_view nameField, std::initializer_list<void*> params) {
-  std::string name = moduleNameOf(nameField);
+  // The name in upper case, in place for names of usual length (calls come per sentence
+  // and per picture, so no string is made for them).
+  std::size_t n = nameField.find(' ');
+  if (n == std::string_view::npos) n = nameField.size();
+  char shortName[64];
+  std::string longName;
+  std::string_view name;
+  if (n <= sizeof shortName) {
+    for (std::size_t i = 0; i < n; ++i)
+      shortName[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(nameField[i])));
+    name = std::string_view(shortName, n);
+  } else {
+    longName = moduleNameOf(nameField);
+    name = longName;
+  }
   ModuleEntry entry = nullptr;
   for (const Defined& d : defined_)
     if (d.name == name) entry = d.entry;
