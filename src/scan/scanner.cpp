@@ -48,10 +48,11 @@ void Scanner::fetchItem() {
   for (;;) {
     item.subtype = ' ';
     scanItem();
-    // A word beginning with a colon is a label for the structured commands: it is kept aside
-    // and never returned. Line breaks and the end of input keep the previous item's text, so
+    // Inside a procedure, a word beginning with a colon is a label for the structured commands:
+    // it is kept aside and never returned. Line breaks and the end of input keep the previous item's text, so
     // they are never taken for labels; nor is a comment line, which must reach the output.
-    if (item.text[0] == ':' && item.type != 'X' && item.type != '$' && item.type != '*') {
+    if (inProcedure && item.text[0] == ':' && item.type != 'X' && item.type != '$' &&
+        item.type != '*') {
       std::memcpy(pendingLabel, item.text, sizeof pendingLabel);
       continue;
     }

@@ -23,6 +23,10 @@ class Scanner {
   char endOfInputFlag = '0';
   std::uint32_t sentenceWordCount = 0;
   char pendingLabel[20];
+  // Labels are taken only inside a structured procedure, the only place where a structure can
+  // follow them; elsewhere a word beginning with a colon (an SQL host variable, a reference
+  // modification written with a space before its colon) is an ordinary item.
+  bool inProcedure = false;
 
  private:
   bool scanLine();

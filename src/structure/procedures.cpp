@@ -77,6 +77,12 @@ void Procedures::headerEndOfInput() {
 }
 
 void Procedures::translate() {
+  run_.scanner.inProcedure = true;
+  translateProcedure();
+  run_.scanner.inProcedure = false;
+}
+
+void Procedures::translateProcedure() {
   ProcedureState& s = state;
   SourceItem& it = run_.item;
   s.reset();

@@ -51,6 +51,7 @@ class Procedures {
 
  private:
   enum class Header { Ended, Body, Exit };
+  void translateProcedure();
   bool endOfInput() const;
   void headerEndOfInput();
   bool readName();

@@ -174,6 +174,7 @@ TEST_F(ScannerTest, EndOfInputRepeatsWithFlag) {
 
 TEST_F(ScannerTest, LabelsAreKeptAside) {
   start({"           :DONE MOVE", "           :AGAIN", "      * C", "           :LAST"}, 'P');
+  run->scanner.inProcedure = true;
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "   1 @17 \"\""}));
   EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":DONE               ");
   EXPECT_EQ(next(), "WV 4 @18 \"MOVE\"");
@@ -189,13 +190,26 @@ TEST_F(ScannerTest, LabelsAreKeptAside) {
 
 TEST_F(ScannerTest, LongLabelIsCutToTwentyCharacters) {
   start({"           :ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, 'P');
+  run->scanner.inProcedure = true;
   next();
   EXPECT_EQ(next()[0], '$');
   EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":ABCDEFGHIJKLMNOPQRS");
 }
 
+// Outside a structured procedure no structure can follow a label, so a word beginning with a
+// colon stays in the stream: SQL host variables, reference modification with a space.
+TEST_F(ScannerTest, ColonWordsOutsideProceduresAreOrdinaryItems) {
+  start({"           INTO :WS-NAME A(I :2)"}, 'P');
+  EXPECT_EQ(items(5), (std::vector<std::string>{"   1 @1 \"\"", "W  4 @12 \"INTO\"", "   1 @16 \"\"",
+                                                "W  8 @17 \":WS-NAME\"", "   1 @25 \"\""}));
+  EXPECT_EQ(items(5), (std::vector<std::string>{"W  1 @26 \"A\"", "(  1 @27 \"(\"", "W  1 @28 \"I\"",
+                                                "   1 @29 \"\"", "W  2 @30 \":2\""}));
+  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
+}
+
 TEST_F(ScannerTest, CommentLineIsNeverTakenForALabel) {
   start({"      :NOT A LABEL"}, 'P');
+  run->scanner.inProcedure = true;
   EXPECT_EQ(next()[0], 'X');
   EXPECT_EQ(next(), "*  66 @" + std::to_string(run->item.inputColumn) + " \":NOT A LABEL\"");
   EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
