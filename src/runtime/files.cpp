@@ -12,6 +12,7 @@ namespace qm {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::size_t kMaxNameLength = 66;
+constexpr std::size_t kOutputBlock = 1 << 15;
 }  // namespace
 
 std::string FileSystem::nameOf(std::string_view nameField) {
@@ -206,17 +207,32 @@ bool OutputFile::open(const FileSystem& fs, std::string_view name) {
   }
   fp_ = std::fopen(n.c_str(), "wb");
   if (!fp_) return false;
+  pending_.clear();
+  pending_.reserve(kOutputBlock);
   open_ = true;
   return true;
 }
 
+// Bytes for a real file gather in pending_ and go to the stream a block at a time, so
+// that a line costs no library call.
 void OutputFile::put(std::string_view bytes) {
   if (!open_) return;
   if (memory_) {
     memory_->append(bytes);
-  } else if (std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size()) {
-    failed_ = true;
+    return;
   }
+  if (pending_.size() + bytes.size() > kOutputBlock) flushPending();
+  if (bytes.size() >= kOutputBlock) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size()) failed_ = true;
+    return;
+  }
+  pending_.append(bytes);
+}
+
+void OutputFile::flushPending() {
+  if (pending_.empty()) return;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), fp_) != pending_.size()) failed_ = true;
+  pending_.clear();
 }
 
 void OutputFile::writeAfterLines(std::string_view text, int lines) {
@@ -237,6 +253,7 @@ void OutputFile::writeRaw(std::string_view bytes) { put(bytes); }
 
 void OutputFile::close() {
   if (fp_) {
+    flushPending();
     if (std::fclose(fp_) != 0) failed_ = true;
   }
   fp_ = nullptr;

@@ -89,11 +89,13 @@ class OutputFile {
 
  private:
   void put(std::string_view bytes);
+  void flushPending();
 
   bool open_ = false;
   bool failed_ = false;
   std::FILE* fp_ = nullptr;
   std::string* memory_ = nullptr;
+  std::string pending_;  // written, not yet handed to fp_
 };
 
 }  // namespace qm
