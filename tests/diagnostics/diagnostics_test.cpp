@@ -7,11 +7,13 @@
 #include <string>
 
 #include "driver/run.h"
+#include "support/harness.h"
 
 namespace {
 
-class DiagnosticsTest : public ::testing::Test {
+class DiagnosticsTest : public ::testing::Test, public qmtest::MemoryRun {
  protected:
+  DiagnosticsTest() { start(); }
   std::string report(const std::string& number, std::uint32_t lineCount) {
     run->reader.lineCount = lineCount;
     out.str("");
@@ -23,13 +25,6 @@ class DiagnosticsTest : public ::testing::Test {
     return line + "\n";
   }
 
-  qm::MemoryFiles mem;
-  qm::FileSystem files{&mem};
-  std::istringstream in;
-  std::ostringstream out;
-  qm::Console console{in, out, true};
-  qm::RunOptions options;
-  std::unique_ptr<qm::Run> run = std::make_unique<qm::Run>(options, console, files);
 };
 
 TEST_F(DiagnosticsTest, LineHoldsNumberSeverityCountAndText) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ std::string record(char division, const std::string& key, char subtype = ' ',
   return r;
 }
 
-class FormatTableTest : public ::testing::Test {
+class FormatTableTest : public ::testing::Test, public qmtest::MemoryRun {
  protected:
   void load(const std::vector<std::string>& records) {
     std::string text;
     for (const std::string& r : records) text += r + "\n";
-    mem.files["STRTABLE.TXT"] = text;
-    run = std::make_unique<qm::Run>(options, console, files);
+    memory.files["STRTABLE.TXT"] = text;
+    start();
     run->format.load();
   }
   // run.item as a scanned word of the given Type.
@@ -72,13 +73,6 @@ class FormatTableTest : public ::testing::Test {
     run->format.addFormatEntry();
   }
 
-  qm::MemoryFiles mem;
-  qm::FileSystem files{&mem};
-  std::istringstream in;
-  std::ostringstream out;
-  qm::Console console{in, out, true};
-  qm::RunOptions options;
-  std::unique_ptr<qm::Run> run;
 };
 
 TEST_F(FormatTableTest, SameKeyInTwoDivisions) {
@@ -226,7 +220,7 @@ TEST_F(FormatTableTest, SixHundredAndFirstRecordIsReportedAndDropped) {
 }
 
 TEST_F(FormatTableTest, MissingFileIsRunTimeError) {
-  run = std::make_unique<qm::Run>(options, console, files);
+  start();
   try {
     run->format.load();
     FAIL() << "the run goes on without STRTABLE.TXT";

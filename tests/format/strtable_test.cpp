@@ -24,16 +24,16 @@ std::vector<std::string> splitLines(const std::string& text) {
   return out;
 }
 
-class ShippedTable : public ::testing::Test {
+class ShippedTable : public ::testing::Test, public qmtest::MemoryRun {
  protected:
   void SetUp() override {
     table = qmtest::projectFile("data/STRTABLE.TXT");
-    mem.files["STRTABLE.TXT"] = table;
+    memory.files["STRTABLE.TXT"] = table;
   }
   // A fresh run over `source` (the text of a source file) with the shipped table loaded.
   void start(const std::string& source) {
-    mem.files["SRC.CBL"] = source;
-    run = std::make_unique<qm::Run>(options, console, files);
+    memory.files["SRC.CBL"] = source;
+    qmtest::MemoryRun::start();
     run->format.load();
     run->reader.open("SRC.CBL");
   }
@@ -65,13 +65,6 @@ class ShippedTable : public ::testing::Test {
   }
 
   std::string table;
-  qm::MemoryFiles mem;
-  qm::FileSystem files{&mem};
-  std::istringstream in;
-  std::ostringstream out;
-  qm::Console console{in, out, true};
-  qm::RunOptions options;
-  std::unique_ptr<qm::Run> run;
 };
 
 TEST_F(ShippedTable, RecordsAreWellFormed) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class LineSource : public qm::RecordSource {
   std::size_t next_ = 0;
 };
 
-class ScannerTest : public ::testing::Test {
+class ScannerTest : public ::testing::Test, public qmtest::MemoryRun {
  protected:
   // A run whose format table is `table` and whose source is `lines`.
   void start(const std::vector<std::string>& lines, char division, const std::string& table =
@@ -37,8 +38,8 @@ class ScannerTest : public ::testing::Test {
                                                                         " 05                            L\n"
                                                                         "PMOVE                          V\n"
                                                                         "PWHILE                         J\n") {
-    mem.files["STRTABLE.TXT"] = table;
-    run = std::make_unique<qm::Run>(options, console, files);
+    memory.files["STRTABLE.TXT"] = table;
+    qmtest::MemoryRun::start();
     run->format.load();
     source = std::make_unique<LineSource>(lines);
     run->reader.setRecordSource(source.get());
@@ -65,13 +66,6 @@ class ScannerTest : public ::testing::Test {
     return out;
   }
 
-  qm::MemoryFiles mem;
-  qm::FileSystem files{&mem};
-  std::istringstream in;
-  std::ostringstream out;
-  qm::Console console{in, out, true};
-  qm::RunOptions options;
-  std::unique_ptr<qm::Run> run;
   std::unique_ptr<LineSource> source;
 };
 
