@@ -372,6 +372,9 @@ bool CopyExpander::refill() {
     pending_.swap(chunk_);
     return true;
   }
+  lines_.clear();
+  words_.clear();
+  splitRecords_ = resumeWord_ = 0;
   while (needsMoreLines() && chunk_.size() < kMaxStatementRecords && readSourceLine()) {
   }
   expandIn(chunk_, sourceName_, chunkFirst_, pending_);
@@ -398,17 +401,31 @@ bool CopyExpander::readSourceLine() {
   return true;
 }
 
-// Whether chunk_ ends inside a COPY statement.
+// Whether chunk_ ends inside a COPY statement. The chunk grows by whole logical lines, so
+// only the lines added since the last call are split and cut, and the search goes on from
+// the statement that was unfinished then (splitting the whole chunk again for every line
+// made a long unfinished statement cost the square of its length).
 bool CopyExpander::needsMoreLines() {
-  splitLines(chunk_, lines_);
-  cutWords(lines_, words_);
-  for (std::size_t i = 0; i < words_.size(); ++i) {
+  freshRecords_.assign(chunk_.begin() + static_cast<std::ptrdiff_t>(splitRecords_), chunk_.end());
+  splitLines(freshRecords_, freshLines_);
+  for (LogicalLine& line : freshLines_) {
+    line.firstRecord += static_cast<unsigned>(splitRecords_);
+    const auto index = static_cast<unsigned>(lines_.size());
+    lines_.push_back(std::move(line));
+    if (!lines_.back().comment) cutLineWords(lines_.back().text, index, words_);
+  }
+  splitRecords_ = chunk_.size();
+  for (std::size_t i = resumeWord_; i < words_.size(); ++i) {
     if (!isKeyword(words_, lines_, i, "COPY")) continue;
     CopyStatement st;
     ParseResult r = parseCopyStatement(words_, lines_, i, st);
-    if (r == ParseResult::Incomplete) return true;
+    if (r == ParseResult::Incomplete) {
+      resumeWord_ = i;
+      return true;
+    }
     if (r == ParseResult::Complete) i = st.endWord;
   }
+  resumeWord_ = words_.size();
   return false;
 }
 

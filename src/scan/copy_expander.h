@@ -105,8 +105,14 @@ class CopyExpander : public RecordSource {
   unsigned chunkFirst_ = 0;      // source record number of chunk_[0], from 0
   std::vector<Record> pending_;  // records ready for the reader
   std::size_t next_ = 0;
+  // chunk_ as lines and words, kept up to date as the chunk grows: its first splitRecords_
+  // records are in lines_, and the words before resumeWord_ hold no unfinished statement.
   std::vector<fixed::LogicalLine> lines_;
   std::vector<fixed::TextWord> words_;
+  std::size_t splitRecords_ = 0;
+  std::size_t resumeWord_ = 0;
+  std::vector<Record> freshRecords_;
+  std::vector<fixed::LogicalLine> freshLines_;
 };
 
 }  // namespace qm
