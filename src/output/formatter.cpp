@@ -67,7 +67,10 @@ void Formatter::formatOrdinary() {
       return;
     case '*':
       it.outputColumn = 7;
-      if (run_.reader.at(8) == '$') run_.format.addFormatEntry();
+      // A vocabulary line is the comment line read from the source (its text is positions
+      // 7-74 of the line); a comment line generated while that line is still the current
+      // one adds nothing.
+      if (run_.reader.at(8) == '$' && it.text[1] == '$') run_.format.addFormatEntry();
       pass();
       return;
     case ',':
