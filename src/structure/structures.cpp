@@ -138,6 +138,7 @@ Structures::Step Structures::open() {
     report("0399");
     std::memset(run_.scanner.pendingLabel, ' ', sizeof run_.scanner.pendingLabel);
     skipDepth_ = 1;
+    skipQuit_ = false;
     fetch();
     return Step::Skip;
   }
@@ -490,7 +491,13 @@ Structures::Step Structures::skip() {
     fetch();
     return resumeEnclosing();
   }
+  if (it.subtype == 'J' && it.is("QUIT")) skipQuit_ = true;
   fetch();
+  // The target a passed-over QUIT names (its first word) is no label for a later structure.
+  if (skipQuit_) {
+    std::memset(run_.scanner.pendingLabel, ' ', sizeof run_.scanner.pendingLabel);
+    if (it.type == 'W' || it.type == 'P') skipQuit_ = false;
+  }
   return Step::Skip;
 }
 

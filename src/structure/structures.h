@@ -96,6 +96,7 @@ class Structures {
   Run& run_;
   std::uint32_t part_ = 0;      // resume state of the top level's part now being translated
   std::uint32_t skipDepth_ = 0; // structures open inside a skipped one
+  bool skipQuit_ = false;       // a skipped QUIT's target word is still to come
   SourceItem kept_;             // an item still to be handled while code is emitted
 };
 
