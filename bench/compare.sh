@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Whole-process comparison on one generated source: quillmap (through PTHOOK), GnuCOBOL's
+# syntax check (the check a user would otherwise run) and cat as the floor, several runs
+# each. Prints the medians, the ratios, quillmap's throughput and its peak resident memory
+# for LINES and for ten times LINES, and whether the targets are met.
+#   bench/compare.sh [BUILD_DIR] [LINES] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-bench}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+lines=${2:-100000}
+runs=${3:-7}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMAP_BENCH=ON \
+  -DQUILLMAP_TESTS=OFF >/dev/null
+cmake --build "$build" --target quillmap gen_source >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$root/data/STRTABLE.TXT" "$work/"
+"$build/gen_source" "$lines" >"$work/BIG.CBL"
+"$build/gen_source" "$((lines * 10))" >"$work/HUGE.CBL"
+bytes=$(stat -c %s "$work/BIG.CBL")
+cd "$work"
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+seconds() {  # wall-clock seconds of one run of "$@", output discarded
+  local s e
+  s=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  e=$(date +%s%N)
+  echo "($e - $s) / 1000000000" | bc -l
+}
+timed() {  # the median of $runs runs of "$@", after one warm-up run
+  "$@" >/dev/null 2>&1 || true
+  for _ in $(seq "$runs"); do seconds "$@"; done | median
+}
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+q=$(timed "$build/quillmap" BIG.CBL)
+c=$(timed cat BIG.CBL)
+rss=$(peak_kb "$build/quillmap" BIG.CBL)
+rss10=$(peak_kb "$build/quillmap" HUGE.CBL)
+mbs=$(echo "$bytes / $q / 1000000" | bc -l)
+echo "source: $lines lines, $bytes bytes (generated); $runs runs each, medians"
+printf 'quillmap            %8.4f s  %7.1f MB/s\n' "$q" "$mbs"
+printf 'cat                 %8.4f s\n' "$c"
+printf 'peak RSS            %s KB at %s lines, %s KB at %s lines\n' "$rss" "$lines" "$rss10" "$((lines * 10))"
+ok=1
+if command -v cobc >/dev/null; then
+  k=$(timed cobc -std=mf -fsyntax-only BIG.CBL)
+  ratio=$(echo "$k / $q" | bc -l)
+  printf 'cobc -fsyntax-only  %8.4f s\n' "$k"
+  printf 'ratio cobc / quillmap %.1f, quillmap / cat %.1f\n' "$ratio" "$(echo "$q / $c" | bc -l)"
+  if [ "$(echo "$ratio >= 100" | bc)" -eq 1 ]; then echo "target 100x cobc: met"; else echo "target 100x cobc: NOT met"; ok=0; fi
+else
+  echo "cobc not found: no compiler comparison"
+fi
+if [ "$(echo "$mbs >= 100" | bc)" -eq 1 ]; then echo "target 100 MB/s: met"; else echo "target 100 MB/s: NOT met"; ok=0; fi
+if [ "$rss" -lt 8192 ] && [ "$rss10" -lt 8192 ]; then echo "target peak RSS < 8 MB at both sizes: met"; else echo "target peak RSS < 8 MB at both sizes: NOT met"; ok=0; fi
+[ "$ok" -eq 1 ]
