@@ -153,7 +153,7 @@ std::string_view kindName(ItemClass cls) {
 
 void EntryName::set(std::string_view word) {
   length = static_cast<unsigned char>(std::min<std::size_t>(word.size(), sizeof text));
-  std::memcpy(text, word.data(), length);
+  if (length > 0) std::memcpy(text, word.data(), length);  // an absent word has no data
 }
 
 void describeEntry(std::span<const std::string_view> words, ItemDescription& out) {
