@@ -44,7 +44,9 @@ struct Counter {
 PictureResult analysePicture(const char* picture, std::int32_t length) {
   Counter c;
   bool character = false, edited = false, bit = false;
-  const std::int32_t n = length < 0 ? 0 : length;
+  std::int32_t n = length < 0 ? 0 : length;
+  // Spaces count nothing, inside parentheses or out: trailing ones need no look.
+  while (n > 0 && picture[n - 1] == ' ') --n;
   for (std::int32_t pos = 0; pos < n; ++pos) {
     switch (picture[pos]) {
       case 'V':

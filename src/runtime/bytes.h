@@ -65,6 +65,7 @@ inline std::string_view trimmed(const char* field, std::size_t width) {
 // Whole-word keyword test: the field equals the keyword followed by spaces.
 inline bool isWord(const char* field, std::size_t width, std::string_view keyword) {
   if (keyword.size() > width) return false;
+  if (!keyword.empty() && field[0] != keyword[0]) return false;  // decides most tests
   if (std::memcmp(field, keyword.data(), keyword.size()) != 0) return false;
   for (std::size_t i = keyword.size(); i < width; ++i)
     if (field[i] != ' ') return false;

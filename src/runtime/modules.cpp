@@ -25,8 +25,10 @@ int Modules::call(std::string_view nameField, std::initializer_list<void*> param
   std::string longName;
   std::string_view name;
   if (n <= sizeof shortName) {
-    for (std::size_t i = 0; i < n; ++i)
-      shortName[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(nameField[i])));
+    for (std::size_t i = 0; i < n; ++i) {  // the C locale's upper case, inline
+      const char c = nameField[i];
+      shortName[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
     name = std::string_view(shortName, n);
   } else {
     longName = moduleNameOf(nameField);

@@ -63,9 +63,12 @@ bool SourceReader::readLogicalLine() {
     return false;
   }
 
-  std::memset(lineBuffer, ' ', sizeof lineBuffer);
+  // Positions 1-6 and those past 72 that the last line filled go back to spaces (the rest
+  // of the buffer is spaces already); positions 7-72 are copied.
+  std::memset(lineBuffer, ' ', kIndicator - 1);
   std::memcpy(lineBuffer + kIndicator - 1, record_ + kIndicator - 1,
               kLastColumn - kIndicator + 1);
+  if (filledTo_ > kLastColumn) std::memset(lineBuffer + kLastColumn, ' ', filledTo_ - kLastColumn);
   unsigned append = kLastColumn;  // the last position filled so far
 
   readSourceRecord();
@@ -82,6 +85,7 @@ bool SourceReader::readLogicalLine() {
   }
 
   lineEnd = append;
+  filledTo_ = append < kLineEndLimit ? append : kLineEndLimit - 1;
   state = ReaderState::RecordPending;
   kind_ = classify();
   return true;

@@ -59,6 +59,8 @@ class SourceReader {
   RecordSource* source_ = nullptr;
   char record_[kRecordSize];
   LineKind kind_ = LineKind::Ordinary;
+  // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
+  unsigned filledTo_ = kLineBufferSize;
 };
 
 }  // namespace qm
