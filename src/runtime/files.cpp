@@ -237,6 +237,15 @@ void OutputFile::flushPending() {
 
 void OutputFile::writeAfterLines(std::string_view text, int lines) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  // The usual line, one LF before it, goes to the block in one piece.
+  if (lines == 1 && fp_ && text.size() + 2 < kOutputBlock) {
+    if (!open_) return;
+    if (pending_.size() + text.size() + 2 > kOutputBlock) flushPending();
+    pending_.push_back('\n');
+    pending_.append(text);
+    pending_.push_back('\r');
+    return;
+  }
   for (int i = 0; i < lines; ++i) put("\n");
   put(text);
   put("\r");
