@@ -209,6 +209,7 @@ class Hook {
   void endOfInput() {
     if (s_.collector == CollectorState::Collecting) complete();
     s_.collector = CollectorState::Finished;
+    s_.report.finish(run_);  // a full disk is told now, not lost when the file closes
   }
 
   void complete() {

@@ -73,6 +73,12 @@ void Report::check(Run& run) {
   if (file_.failed()) fileWriteError(run, kReportFile);
 }
 
+void Report::finish(Run& run) {
+  if (!open_) return;
+  file_.flush();
+  check(run);
+}
+
 void Report::heading(Run& run) {
   static constexpr char kTitle[] = "    RECORD LAYOUT PRINT";
   static constexpr char kColumns[] =

@@ -39,6 +39,8 @@ class Report {
   // reached the layout's limit, which the console is told.
   void writeStructure(Run& run, const LayoutTable& table, bool exact);
   void close() { file_.close(); }
+  // After the last structure: the report's bytes written out, or run-time error 030.
+  void finish(Run& run);
   bool isOpen() const { return open_; }
 
  private:

@@ -63,6 +63,7 @@ int hookDumpModule(Run& run, void* const* params, std::size_t count) {
   for (std::uint32_t i = 1; i <= listed; ++i)
     appendEntry(out, i, HookEntryView{table + kHookHeadSize + kHookEntrySize * (i - 1)});
   s.file.writeRaw(out);
+  if (table[kHookHeadSize + 13] == '$') s.file.flush();  // the last call: nothing may stay unwritten
   if (s.file.failed()) giveUp(run);
   return 0;
 }

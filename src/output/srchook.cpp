@@ -376,6 +376,7 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
   }
   if (firstType == '$' && entries == 1) {
     s.finishLayout();
+    s.file.flush();  // the last call: nothing may stay unwritten
     if (s.file.failed()) fileWriteError(run, kFileName);
     return 0;
   }

@@ -260,6 +260,12 @@ void OutputFile::writeAfterPage(std::string_view text) {
 
 void OutputFile::writeRaw(std::string_view bytes) { put(bytes); }
 
+void OutputFile::flush() {
+  if (!fp_) return;
+  flushPending();
+  if (std::fflush(fp_) != 0) failed_ = true;
+}
+
 void OutputFile::close() {
   if (fp_) {
     flushPending();

@@ -83,6 +83,9 @@ class OutputFile {
   void writeAfterLines(std::string_view text, int lines);
   void writeAfterPage(std::string_view text);
   void writeRaw(std::string_view bytes);  // bytes as they are (for files with LF line ends)
+  // Hands every byte written so far to the system; a write that fails sets failed(). Writes
+  // are gathered, so a hook calls this before its last check of failed().
+  void flush();
   void close();                           // flushes and closes
   bool isOpen() const { return open_; }
   bool failed() const { return failed_; }

@@ -3,9 +3,13 @@
 // normally; built with the sanitizers, the same tests show that nothing is written past a
 // table. The inputs are made here, not kept as files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -263,4 +267,40 @@ TEST(BadInput, UnfinishedCopyStatements) {
   EXPECT_EQ(told, 5);
   EXPECT_NE(r.console.find(sizeLine("A4999", "4") + "\n"), std::string::npos);
   EXPECT_TRUE(endsWith(r.console, kEndOfInput));
+}
+
+// A full disk: every write of the output file fails. The small report of a short program is
+// still in the output block when the input ends; it must fail the run as a large one does,
+// not vanish when the file closes.
+TEST(BadInput, FullDiskFailsTheRunEvenForASmallOutput) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  struct Case {
+    const char* hook;
+    const char* file;
+    int exitCode;
+    std::string consoleTail;
+  };
+  const Case cases[] = {
+      {"PTHOOK", "RECTABLE.DAT", 30, "Cannot write file RECTABLE.DAT\nRun time error number: 030\n"},
+      {"SRCHOOK", "REFORMAT.CBL", 30, "Cannot write file REFORMAT.CBL\nRun time error number: 030\n"},
+      {"HOOKDUMP", "HOOKDUMP.TXT", 0,
+       "HOOKDUMP: cannot write HOOKDUMP.TXT; the calls from here on are not traced\n" + kEndOfInput},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hook);
+    char templ[] = "/tmp/quillmap-full-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const fs::path dir(templ);
+    std::ofstream(dir / "STRTABLE.TXT", std::ios::binary) << kTable;
+    std::ofstream(dir / "CUSTOMER.CBL", std::ios::binary) << projectFile("examples/CUSTOMER.CBL");
+    fs::create_symlink("/dev/full", dir / c.file);
+    const std::string cmd = "cd '" + dir.string() + "' && '" + QUILLMAP_BIN + "' --hook " + c.hook +
+                            " CUSTOMER.CBL </dev/null >console.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string console = readFile((dir / "console.txt").string());
+    fs::remove_all(dir);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << console;
+    EXPECT_TRUE(endsWith(console, c.consoleTail)) << console;
+  }
 }
