@@ -97,6 +97,13 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
   return exact && layout_.exact();
 }
 
+void LayoutOptions::finish(Run& run) {
+  if (!export_.active()) return;
+  export_.close();
+  const std::string failed = export_.failedFile();
+  if (!failed.empty()) fileWriteError(run, failed);
+}
+
 void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
   if (!export_.active() || table.itemCount == 0) return;
   const bool described = layout_.count() == table.itemCount;

@@ -27,6 +27,9 @@ class LayoutOptions {
   bool apply(LayoutTable& table, bool exact);
   // After the report: the structure's items to the JSON and CSV files.
   void exportStructure(Run& run, const LayoutTable& table);
+  // After the last structure: the JSON and CSV files completed and closed; a write that
+  // failed is run-time error 030.
+  void finish(Run& run);
 
  private:
   bool started_ = false;

@@ -210,6 +210,7 @@ class Hook {
     if (s_.collector == CollectorState::Collecting) complete();
     s_.collector = CollectorState::Finished;
     s_.report.finish(run_);  // a full disk is told now, not lost when the file closes
+    s_.options.finish(run_);
   }
 
   void complete() {

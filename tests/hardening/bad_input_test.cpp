@@ -276,26 +276,28 @@ TEST(BadInput, FullDiskFailsTheRunEvenForASmallOutput) {
   namespace fs = std::filesystem;
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   struct Case {
-    const char* hook;
+    const char* options;
     const char* file;
     int exitCode;
     std::string consoleTail;
   };
   const Case cases[] = {
-      {"PTHOOK", "RECTABLE.DAT", 30, "Cannot write file RECTABLE.DAT\nRun time error number: 030\n"},
-      {"SRCHOOK", "REFORMAT.CBL", 30, "Cannot write file REFORMAT.CBL\nRun time error number: 030\n"},
-      {"HOOKDUMP", "HOOKDUMP.TXT", 0,
+      {"", "RECTABLE.DAT", 30, "Cannot write file RECTABLE.DAT\nRun time error number: 030\n"},
+      {"--json OUT.JSON", "OUT.JSON", 30, "Cannot write file OUT.JSON\nRun time error number: 030\n"},
+      {"--csv OUT.CSV", "OUT.CSV", 30, "Cannot write file OUT.CSV\nRun time error number: 030\n"},
+      {"--hook SRCHOOK", "REFORMAT.CBL", 30, "Cannot write file REFORMAT.CBL\nRun time error number: 030\n"},
+      {"--hook HOOKDUMP", "HOOKDUMP.TXT", 0,
        "HOOKDUMP: cannot write HOOKDUMP.TXT; the calls from here on are not traced\n" + kEndOfInput},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hook);
+    SCOPED_TRACE(c.file);
     char templ[] = "/tmp/quillmap-full-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     const fs::path dir(templ);
     std::ofstream(dir / "STRTABLE.TXT", std::ios::binary) << kTable;
     std::ofstream(dir / "CUSTOMER.CBL", std::ios::binary) << projectFile("examples/CUSTOMER.CBL");
     fs::create_symlink("/dev/full", dir / c.file);
-    const std::string cmd = "cd '" + dir.string() + "' && '" + QUILLMAP_BIN + "' --hook " + c.hook +
+    const std::string cmd = "cd '" + dir.string() + "' && '" + QUILLMAP_BIN + "' " + c.options +
                             " CUSTOMER.CBL </dev/null >console.txt 2>&1";
     const int status = std::system(cmd.c_str());
     const std::string console = readFile((dir / "console.txt").string());
