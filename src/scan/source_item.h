@@ -31,7 +31,12 @@ struct SourceItem {
   SourceItem() { std::memset(text, ' ', kItemTextSize); }
 
   void clearText() {
-    std::memset(text, ' ', dirty);
+    // Most items are short: one fixed-size store of 32 spaces (text[dirty..] is spaces already).
+    static constexpr char kSpaces32[33] = "                                ";
+    if (dirty <= 32)
+      std::memcpy(text, kSpaces32, 32);
+    else
+      std::memset(text, ' ', dirty);
     dirty = 0;
   }
   // The text becomes `word` followed by spaces.

@@ -95,11 +95,10 @@ bool SourceReader::readLogicalLine() {
 // line, where a field ends at a full stop (consumed) or at a run of spaces (all consumed).
 // Position 1 is a space, so the first field is always empty.
 LineKind SourceReader::classify() const {
-  // A field can only be one of the words where the line holds it somewhere: most lines
-  // are decided by two substring searches.
-  const std::string_view line(lineBuffer, lineEnd);
-  const bool mayHoldWord =
-      line.find("EJECT") != std::string_view::npos || line.find("SKIP") != std::string_view::npos;
+  // A field can only be one of the words where the line holds a J (EJECT) or a K (SKIP1-3),
+  // letters that few lines have: most lines are decided by two character searches.
+  const bool mayHoldWord = std::memchr(lineBuffer, 'J', lineEnd) != nullptr ||
+                           std::memchr(lineBuffer, 'K', lineEnd) != nullptr;
   unsigned p = 0;
   for (unsigned field = 0; mayHoldWord && field < kFieldCount; ++field) {
     unsigned begin = p;
