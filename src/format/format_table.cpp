@@ -67,6 +67,8 @@ void FormatTable::storeFormatEntry(const char* record, unsigned number) {
   e.left = 0;
   e.right = 0;
   e.prefix = prefixOf(e.key());
+  const unsigned pair = static_cast<unsigned>(e.prefix >> 48);
+  keyPairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
   count = number;
 }
 
@@ -111,6 +113,8 @@ std::uint16_t FormatTable::subtree(const std::uint16_t* order, unsigned lo, unsi
 unsigned FormatTable::search() const {
   const char* key = run_.item.text;
   const std::uint64_t prefix = prefixOf(key);
+  const unsigned pair = static_cast<unsigned>(prefix >> 48);
+  if ((keyPairs_[pair / 64] >> (pair % 64) & 1) == 0) return 0;
   const char division = run_.mainLoop.divisionState;
   unsigned e = top;
   while (e != 0) {

@@ -47,6 +47,9 @@ class FormatTable {
   void apply(const FormatEntry& entry);
 
   Run& run_;
+  // One bit for every pair of first two key characters that some stored entry has: a word
+  // whose pair has no bit cannot be in the table, and most words are not.
+  std::uint64_t keyPairs_[65536 / 64] = {};
 };
 
 }  // namespace qm
