@@ -36,6 +36,14 @@ inline constexpr int EntryLength = 95;
 // Writes the last `width` decimal digits of v (v >= 0) with leading zeros.
 inline void putDigits(char* p, int width, std::int64_t v) {
   if (v < 0) v = 0;
+  if (v <= 0xFFFFFFFF) {  // the usual value: the same digits in cheaper 32-bit steps
+    auto u = static_cast<std::uint32_t>(v);
+    for (int i = width - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    }
+    return;
+  }
   for (int i = width - 1; i >= 0; --i) {
     p[i] = static_cast<char>('0' + v % 10);
     v /= 10;

@@ -103,7 +103,9 @@ class Hook {
     wordCount_ = n;
     const layout::StatementWords w{s_.words, n};
 
-    if (w.find("COPY") || w.find("COPYIDMS") || w.find("COPYDDS")) return 0;
+    for (int i = 1; i <= n; ++i)  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
+      if (w.words[i - 1][0] == 'C' && (w.is(i, "COPY") || w.is(i, "COPYIDMS") || w.is(i, "COPYDDS")))
+        return 0;
     if (isWord(lt, kWordWidth, "77") || isWord(lt, kWordWidth, "88")) return 0;
 
     if (w.is(2, "PICTURE") || w.is(2, "USAGE"))

@@ -1,6 +1,9 @@
 #include "scan/scanner.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/run.h"
 
@@ -38,6 +41,33 @@ constexpr auto kWordEnd = [] {
   t.at[static_cast<unsigned char>(';')] = kEndsBeforeSpace;
   return t;
 }();
+
+// The first position from p on (at most limit + 1) whose character may end a word: the
+// characters before it are word characters whatever follows them. Sixteen at a time where
+// the machine has SSE2; the word loop then decides on the character found.
+unsigned skipWordCharacters(const char* line, unsigned p, unsigned limit, bool procedure) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), quote = _mm_set1_epi8('"'),
+                apostrophe = _mm_set1_epi8('\''), stop = _mm_set1_epi8('.'),
+                comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
+                open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
+  while (p + 15 <= limit) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (p - 1)));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, quote)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, stop)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, semicolon)));
+    if (procedure) m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (mask != 0) return p + static_cast<unsigned>(__builtin_ctz(mask));
+    p += 16;
+  }
+#else
+  (void)line;
+  (void)limit;
+  (void)procedure;
+#endif
+  return p;
+}
 
 }  // namespace
 
@@ -199,6 +229,7 @@ bool Scanner::scanLine() {
   const unsigned char ends =
       kEndsAlways | kEndsBeforeSpace | (division == 'P' ? kEndsInProcedure : 0);
   const unsigned start = p;
+  p = skipWordCharacters(line, p, limit, division == 'P');
   while (p <= limit) {
     const unsigned char cls = kWordEnd.at[static_cast<unsigned char>(line[p - 1])] & ends;
     if (cls != 0 && (cls != kEndsBeforeSpace || nextIsSpace(p, limit))) break;
