@@ -23,12 +23,9 @@ bytes=$(stat -c %s "$work/BIG.CBL")
 cd "$work"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-seconds() {  # wall-clock seconds of one run of "$@", output discarded
-  local s e
-  s=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || true
-  e=$(date +%s%N)
-  echo "($e - $s) / 1000000000" | bc -l
+seconds() {  # wall-clock seconds of one run of "$@", output discarded (the shell's own clock)
+  local TIMEFORMAT=%4R
+  { time "$@" >/dev/null 2>&1 || true; } 2>&1
 }
 timed() {  # the median of $runs runs of "$@", after one warm-up run
   "$@" >/dev/null 2>&1 || true
