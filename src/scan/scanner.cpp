@@ -1,5 +1,6 @@
 #include "scan/scanner.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -165,7 +166,12 @@ bool Scanner::scanLine() {
     static constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
     for (std::uint64_t eight; q + 7 <= limit; q += 8) {
       std::memcpy(&eight, line + (q - 1), 8);
-      if (eight != kEightSpaces) break;
+      if (eight != kEightSpaces) {
+        // The first other character: its byte is the lowest that differs from a space.
+        if constexpr (std::endian::native == std::endian::little)
+          q += static_cast<unsigned>(__builtin_ctzll(eight ^ kEightSpaces)) / 8;
+        break;
+      }
     }
     while (q <= limit && line[q - 1] == ' ') ++q;
     if (q > limit) {
