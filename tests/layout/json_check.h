@@ -17,17 +17,17 @@ struct Value {
   bool boolean = false;
   long long integer = 0;
   std::string text;
-  std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Value> items;       // an array's elements, or an object's member values
+  std::vector<std::string> keys;  // an object's member names, one for each of items
 
   const Value* get(const std::string& key) const {
-    for (const auto& [k, v] : members)
-      if (k == key) return &v;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return &items[i];
     return nullptr;
   }
   bool operator==(const Value& o) const {
     return kind == o.kind && boolean == o.boolean && integer == o.integer && text == o.text &&
-           items == o.items && members == o.members;
+           items == o.items && keys == o.keys;
   }
 };
 
@@ -118,7 +118,8 @@ class Parser {
         space();
         std::string key = string();
         expect(':');
-        v.members.emplace_back(key, value());
+        v.keys.push_back(key);
+        v.items.push_back(value());
       } while (take(','));
       expect('}');
     } else if (c == '[') {
@@ -200,7 +201,9 @@ inline void validate(const Value& v, const Value& schema, const std::string& whe
         if (!v.get(key.text)) errors.push_back(where + ": missing " + key.text);
     const Value* props = schema.get("properties");
     const Value* extra = schema.get("additionalProperties");
-    for (const auto& [key, member] : v.members) {
+    for (std::size_t i = 0; i < v.keys.size(); ++i) {
+      const std::string& key = v.keys[i];
+      const Value& member = v.items[i];
       const Value* sub = props ? props->get(key) : nullptr;
       if (sub) validate(member, *sub, where + "." + key, errors);
       else if (extra && extra->kind == Value::Bool && !extra->boolean)
