@@ -18,7 +18,6 @@ class Layouter {
   bool run() {
     resolve();
     next_ = 1;
-    endPosition_ = 1;
     depth_ = 0;
     redefLevel_ = 0;
     int i = 0;
@@ -142,21 +141,11 @@ class Layouter {
       members(g);
     // A group spans all of its members, also when the last of them is a shorter REDEFINES,
     // and a group without members has size 0.
-    endPosition_ = next_;
     std::int64_t size = next_ - f.start;
     if (x.occurs > 0) size /= x.occurs;
     x.size = size;
-    if (x.redefines) {
-      if (next_ < f.maxEnd) {
-        endPosition_ = next_;
-        next_ = f.maxEnd;
-      } else if (next_ > f.maxEnd) {
-        endPosition_ = next_;
-        f.maxEnd = next_;
-      } else {
-        endPosition_ = f.maxEnd;
-      }
-    }
+    // A REDEFINES group: the layout goes on after the larger of it and what it overlays.
+    if (x.redefines) next_ = f.maxEnd = std::max(next_, f.maxEnd);
     if (depth_ >= 2) stack_[depth_ - 2].maxEnd = std::max(stack_[depth_ - 2].maxEnd, f.maxEnd);
     redefLevel_ = f.savedRedefLevel;
     --depth_;
@@ -253,7 +242,6 @@ class Layouter {
     } else {
       place(x);
     }
-    endPosition_ = next_;
   }
 
   void place(LayoutEntry& x) {
@@ -290,7 +278,6 @@ class Layouter {
   bool oneByOne_;
   bool saturated_ = false;
   std::int64_t next_ = 1;
-  std::int64_t endPosition_ = 1;  // kept as the rules keep it; sizes come from next_
   int redefLevel_ = 0;
   int depth_ = 0;
   Frame stack_[kMaxDepth];
