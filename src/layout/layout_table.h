@@ -69,7 +69,6 @@ struct LayoutItem {
   }
   char kind() const { return text[field::ItemKind]; }
   const char* dataName() const { return text + field::DataName; }
-  const char* objectName() const { return text + field::ObjectName; }
 };
 
 struct LayoutEntry {
