@@ -7,6 +7,7 @@
 #endif
 
 #include "driver/run.h"
+#include "scan/fixed_text.h"
 
 namespace qm {
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t kCommentSize = 66;
 constexpr unsigned kCommentColumn = 7;
 
 bool isPunctuation(char c) { return c == '.' || c == ',' || c == ';'; }
-bool isQuote(char c) { return c == '"' || c == '\''; }
+using fixed::isQuote;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters that may end a word: always (space, quotation marks), in the PROCEDURE DIVISION

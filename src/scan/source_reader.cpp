@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/run.h"
+#include "scan/fixed_text.h"
 
 namespace qm {
 
@@ -17,8 +18,6 @@ constexpr unsigned kLineEndLimit = 970;
 
 constexpr unsigned kFieldCount = 6;
 constexpr unsigned kFieldWidth = 24;
-
-bool isQuoteMark(char c) { return c == '"' || c == '\''; }
 
 // The words that make a listing-control line. Only these exact fields count: a data name
 // such as SKIP-COUNT or a word inside a literal must not make a line vanish from the program.
@@ -75,7 +74,7 @@ bool SourceReader::readLogicalLine() {
   while (!sourceEnded && record_[kIndicator - 1] == '-') {
     unsigned start = kContinuationStart;
     while (start <= kLastColumn && record_[start - 1] == ' ') ++start;
-    if (start <= kLastColumn && isQuoteMark(record_[start - 1])) ++start;
+    if (start <= kLastColumn && fixed::isQuote(record_[start - 1])) ++start;
     for (unsigned col = start; col <= kLastColumn; ++col) {
       if (append >= kLineEndLimit) break;  // the rest of the text is dropped
       ++append;
