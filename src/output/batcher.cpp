@@ -19,11 +19,6 @@ Batcher::Batcher(Run& run) : run_(run) {
   std::memset(lastVerb, ' ', sizeof lastVerb);
 }
 
-std::uint32_t Batcher::effectiveLimit() const {
-  std::uint32_t limit = table.batchLimit();
-  return (limit == 0 || limit > kHookEntries) ? kHookEntries : limit;
-}
-
 void Batcher::addOutputItem() {
   switch (state) {
     case BatcherState::Finished:
@@ -38,7 +33,7 @@ void Batcher::addOutputItem() {
       return;
     case BatcherState::BatchOpen: {
       char type = run_.item.type;
-      if (closesBatch(type) || table.entryCount() >= effectiveLimit()) {
+      if (closesBatch(type) || table.entryCount() >= table.effectiveBatchLimit()) {
         deliverBatch();
         if (type == '$') signalEndOfInput();  // EntryCount 0
         startBatch();  // the same item again, as the first of a batch

@@ -17,10 +17,6 @@ class Batcher {
   void addOutputItem();  // takes run.item
   void deliverBatch();
 
-  // The number of entries a batch may hold: the table's BatchLimit, except that a limit a
-  // hook set to 0 or above the table's 500 entries counts as 500.
-  std::uint32_t effectiveLimit() const;
-
   BatcherState state = BatcherState::NoBatch;
   char hookName[30];
   char lastItemSubtype = ' ';

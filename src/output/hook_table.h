@@ -28,6 +28,12 @@ struct HookTable {
   void setEntryCount(std::uint32_t n) { putBigEndian(bytes + 0, n, 4); }
   std::uint32_t batchLimit() const { return getBigEndian(bytes + 4, 4); }
   void setBatchLimit(std::uint32_t n) { putBigEndian(bytes + 4, n, 4); }
+  // The number of entries a batch may hold: BatchLimit, except that a limit a hook set to 0
+  // or above the table's 500 entries counts as 500.
+  std::uint32_t effectiveBatchLimit() const {
+    const std::uint32_t limit = batchLimit();
+    return (limit == 0 || limit > kHookEntries) ? kHookEntries : limit;
+  }
   std::uint32_t entryCursor() const { return getBigEndian(bytes + 8, 4); }
   void setEntryCursor(std::uint32_t n) { putBigEndian(bytes + 8, n, 4); }
 

@@ -390,9 +390,7 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
   // A batch ends with its sentence's full stop, unless the batch was delivered because it
   // was full (the current item then is the sentence's next item, not the full stop) or the
   // end of input closed it (the next call tells).
-  std::uint32_t limit = table.batchLimit();
-  if (limit == 0 || limit > kHookEntries) limit = kHookEntries;
-  s.pendingStop = entries < limit || run.item.type == '.';
+  s.pendingStop = entries < table.effectiveBatchLimit() || run.item.type == '.';
   if (s.file.failed()) fileWriteError(run, kFileName);
   return 0;
 }
