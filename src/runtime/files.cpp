@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/bytes.h"
+
 namespace qm {
 
 namespace {
@@ -236,7 +238,7 @@ void OutputFile::flushPending() {
 }
 
 void OutputFile::writeAfterLines(std::string_view text, int lines) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trimmed(text.data(), text.size());
   // The usual line, one LF before it, goes to the block in one piece.
   if (lines == 1 && fp_ && text.size() + 2 < kOutputBlock) {
     if (!open_) return;
@@ -252,7 +254,7 @@ void OutputFile::writeAfterLines(std::string_view text, int lines) {
 }
 
 void OutputFile::writeAfterPage(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trimmed(text.data(), text.size());
   put("\f");
   put(text);
   put("\r");
