@@ -429,11 +429,6 @@ bool CopyExpander::needsMoreLines() {
   return false;
 }
 
-void CopyExpander::expand(const std::vector<Record>& in, const std::string& fileName,
-                          unsigned firstRecord, std::vector<Record>& out) {
-  expandIn(in, fileName, firstRecord, out);
-}
-
 void CopyExpander::expandIn(const std::vector<Record>& in, const std::string& fileName,
                             unsigned firstRecord, std::vector<Record>& out) {
   // Local storage: this runs once per level of nested copybooks.

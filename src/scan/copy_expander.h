@@ -71,16 +71,14 @@ class CopyExpander : public RecordSource {
   void start(bool expand);
   bool readRecord(char* record) override;
 
-  // Expands the COPY statements of `in`, the records of the file `fileName` (whose first
-  // record is that file's record `firstRecord` + 1), into `out`.
   using Record = fixed::Record;
-  void expand(const std::vector<Record>& in, const std::string& fileName, unsigned firstRecord,
-              std::vector<Record>& out);
 
  private:
   bool refill();
   bool readSourceLine();
   bool needsMoreLines();
+  // Expands the COPY statements of `in`, the records of the file `fileName` (whose first
+  // record is that file's record `firstRecord` + 1), into `out`.
   void expandIn(const std::vector<Record>& in, const std::string& fileName,
                 unsigned firstRecord, std::vector<Record>& out);
   bool expandOne(const fixed::CopyStatement& statement, const std::string& fileName, unsigned line,
