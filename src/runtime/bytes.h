@@ -2,9 +2,11 @@
 // binaries of 3 or 4 bytes and fixed-width, space-padded text.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -76,6 +78,13 @@ inline bool isWord(const char* field, std::size_t width, std::string_view keywor
 inline std::size_t lengthToSpace(const char* field, std::size_t width) {
   const void* sp = std::memchr(field, ' ', width);
   return sp ? static_cast<std::size_t>(static_cast<const char*>(sp) - field) : width;
+}
+
+// The text in upper case (the letters of the C locale).
+inline std::string upperCase(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 }  // namespace qm

@@ -1,7 +1,6 @@
 #include "runtime/files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -39,8 +38,7 @@ bool FileSystem::exists(const std::string& name) const {
 std::string FileSystem::resolveInput(std::string_view nameField) const {
   std::string name = nameOf(nameField);
   if (exists(name)) return name;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return upperCase(name);
 }
 
 bool InputFile::open(const FileSystem& fs, std::string_view nameField) {

@@ -1,19 +1,17 @@
 #include "runtime/modules.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
+#include "runtime/bytes.h"
 
 namespace qm {
 
 std::string moduleNameOf(std::string_view nameField) {
   std::size_t n = nameField.find(' ');
   if (n == std::string_view::npos) n = nameField.size();
-  std::string name(nameField.substr(0, n));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return upperCase(nameField.substr(0, n));
 }
 
 int Modules::call(std::string_view nameField, std::initializer_list<void*> params) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "driver/run.h"
+#include "runtime/bytes.h"
 
 namespace qm {
 
@@ -189,11 +190,6 @@ std::string folderOf(const std::string& path) {
 std::string joinPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir == ".") return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -510,7 +506,7 @@ std::string CopyExpander::resolve(const CopyStatement& st, const std::string& fr
       if (!(st.literalName && !*ext)) names.push_back(base + ext);
   };
   addNames(st.name);
-  if (upper(st.name) != st.name) addNames(upper(st.name));
+  if (const std::string up = upperCase(st.name); up != st.name) addNames(up);
 
   if (st.name[0] == '/') {
     for (const std::string& n : names)
