@@ -55,10 +55,7 @@ void FormatTable::storeFormatEntry(const char* record, unsigned number) {
   // A replacement without its Length gets the length of its first word.
   if (!hasLength(e)) {
     const char* replacement = e.replacement();
-    bool blank = true;
-    for (std::size_t i = 0; i < kReplacementSize; ++i)
-      if (replacement[i] != ' ') blank = false;
-    if (!blank) {
+    if (!trimmed(replacement, kReplacementSize).empty()) {
       std::size_t n = lengthToSpace(replacement, kReplacementSize);
       e.record[34] = static_cast<char>('0' + n / 10);
       e.record[35] = static_cast<char>('0' + n % 10);
