@@ -25,13 +25,8 @@ qm::PictureResult analyse30(const std::string& picture) {
   return qm::analysePicture(field.data(), 30);
 }
 
-TEST(Cobpic, WorkedValues) {
-  const Case cases[] = {
-      {"X(10)", 'C', 10, 0, 10},   {"S9(5)V99", 'N', 5, 2, 7}, {"9(3)V9(2)", 'N', 3, 2, 5},
-      {"ZZZ9", 'E', 4, 0, 4},      {"-9(4)", 'E', 5, 0, 5},    {"ZZ,ZZ9.99", 'C', 9, 0, 9},
-      {"1(16)", 'B', 16, 0, 16},   {"99V", 'N', 2, 0, 2},      {"19", 'B', 2, 0, 2},
-      {"I9", 'E', 1, 0, 1},        {"S(3)", 'N', 2, 0, 2},
-  };
+template <std::size_t N>
+void expectCases(const Case (&cases)[N]) {
   for (const Case& c : cases) {
     qm::PictureResult r = analyse30(c.picture);
     EXPECT_EQ(r.kind, c.kind) << c.picture;
@@ -39,6 +34,16 @@ TEST(Cobpic, WorkedValues) {
     EXPECT_EQ(r.decimalDigits, c.decimal) << c.picture;
     EXPECT_EQ(r.size, c.size) << c.picture;
   }
+}
+
+TEST(Cobpic, WorkedValues) {
+  const Case cases[] = {
+      {"X(10)", 'C', 10, 0, 10},   {"S9(5)V99", 'N', 5, 2, 7}, {"9(3)V9(2)", 'N', 3, 2, 5},
+      {"ZZZ9", 'E', 4, 0, 4},      {"-9(4)", 'E', 5, 0, 5},    {"ZZ,ZZ9.99", 'C', 9, 0, 9},
+      {"1(16)", 'B', 16, 0, 16},   {"99V", 'N', 2, 0, 2},      {"19", 'B', 2, 0, 2},
+      {"I9", 'E', 1, 0, 1},        {"S(3)", 'N', 2, 0, 2},
+  };
+  expectCases(cases);
 }
 
 TEST(Cobpic, CountingEdges) {
@@ -58,13 +63,7 @@ TEST(Cobpic, CountingEdges) {
       {"X()", 'C', 1, 0, 1},       // no digits: a factor of 1
       {"9(A2)", 'N', 2, 0, 2},     // non-digits inside the parentheses count nothing
   };
-  for (const Case& c : cases) {
-    qm::PictureResult r = analyse30(c.picture);
-    EXPECT_EQ(r.kind, c.kind) << c.picture;
-    EXPECT_EQ(r.integerDigits, c.integer) << c.picture;
-    EXPECT_EQ(r.decimalDigits, c.decimal) << c.picture;
-    EXPECT_EQ(r.size, c.size) << c.picture;
-  }
+  expectCases(cases);
 }
 
 TEST(Cobpic, NeverReadsPastPictureLength) {

@@ -12,9 +12,8 @@
 
 namespace {
 
-// Lays out entries given one per string; returns "offset/size" per entry.
-std::vector<std::string> layOut(const std::vector<std::string>& entries, qm::LayoutRules rules) {
-  auto layout = std::make_unique<qm::RecordLayout>();
+// Adds entries given one per string, their words separated by spaces.
+void addEntries(qm::RecordLayout& layout, const std::vector<std::string>& entries) {
   for (const std::string& e : entries) {
     std::istringstream in(e);
     std::vector<std::string> words;
@@ -22,8 +21,14 @@ std::vector<std::string> layOut(const std::vector<std::string>& entries, qm::Lay
     std::vector<std::string_view> views(words.begin(), words.end());
     qm::ItemDescription d;
     qm::describeEntry(views, d);
-    layout->add(d);
+    layout.add(d);
   }
+}
+
+// Lays out entries given one per string; returns "offset/size" per entry.
+std::vector<std::string> layOut(const std::vector<std::string>& entries, qm::LayoutRules rules) {
+  auto layout = std::make_unique<qm::RecordLayout>();
+  addEntries(*layout, entries);
   layout->layOut(rules);
   std::vector<std::string> out;
   for (int i = 0; i < layout->count(); ++i)
@@ -127,17 +132,8 @@ TEST(DialectRules, LayoutsRecordedFromGnuCobol) {
 
 TEST(DialectRules, HugeOccursStopAtTheLimitInsteadOfOverflowing) {
   auto layout = std::make_unique<qm::RecordLayout>();
-  const char* const entries[] = {"01 R", "05 A OCCURS 99999", "10 B OCCURS 99999",
-                                 "15 C OCCURS 99999", "20 D OCCURS 99999", "25 E PIC X(99999)"};
-  for (const char* e : entries) {
-    std::istringstream in(e);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    std::vector<std::string_view> views(words.begin(), words.end());
-    qm::ItemDescription d;
-    qm::describeEntry(views, d);
-    layout->add(d);
-  }
+  addEntries(*layout, {"01 R", "05 A OCCURS 99999", "10 B OCCURS 99999", "15 C OCCURS 99999",
+                       "20 D OCCURS 99999", "25 E PIC X(99999)"});
   layout->layOut(qm::LayoutRules::Mf);
   EXPECT_FALSE(layout->exact());
   EXPECT_EQ(layout->placement(0).size, qm::RecordLayout::kValueLimit);
