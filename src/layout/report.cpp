@@ -1,5 +1,7 @@
 #include "layout/report.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -13,60 +15,160 @@ namespace {
 
 constexpr char kReportFile[] = "RECTABLE.DAT";
 
-// Decimal digits of v (>= 0) into out; returns their number.
-int digitsOf(std::int64_t v, char* out) {
-  char tmp[24];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
-  return n;
+// The heading block as the file holds it: the title after a page advance, a blank line, the
+// column headings, a blank line (each line written after advancing one line).
+constexpr std::string_view kHeading =
+    "\f    RECORD LAYOUT PRINT\r"
+    "\n\r"
+    "\nLEVEL NAME                             TYPE      START     SIZE      OCCURS\r"
+    "\n\r";
+constexpr std::string_view kEndOfPage = "\nEND OF PAGE\r";  // "END OF PAGE " without its space
+
+// Columns (from 0) of the item line.
+constexpr std::size_t kLevelAt = 2;
+constexpr std::size_t kNameAt = 6;
+constexpr std::size_t kTypeAt = 39;
+constexpr std::size_t kTypeWidth = 10;
+constexpr int kStartLast = 55;  // last columns (from 1) of the numbers
+constexpr int kSizeLast = 65;
+constexpr int kOccursLast = 75;
+
+// Type texts padded to their column's width, with their lengths.
+struct TypeText {
+  char text[kTypeWidth + 1];
+  std::size_t length;
+};
+constexpr TypeText kNoType = {"          ", 0};
+constexpr TypeText kCharacter = {"CHARACTER ", 9};
+
+const TypeText& typeText(char kind) {
+  static constexpr TypeText kGroup = {"GROUP     ", 5};
+  static constexpr TypeText kNumeric = {"NUMERIC   ", 7};
+  static constexpr TypeText kBinary = {"BINARY    ", 6};
+  static constexpr TypeText kFloat = {"FLOAT     ", 5};
+  static constexpr TypeText kIndex = {"INDEX     ", 5};
+  static constexpr TypeText kPointer = {"POINTER   ", 7};
+  switch (kind) {
+    case 'C': return kCharacter;
+    case 'G': return kGroup;
+    case 'D': return kNumeric;
+    case 'B':
+    case 'S': return kBinary;
+    case 'F': return kFloat;  // the kinds of the compiler rules (--rules mf|ibm)
+    case 'I': return kIndex;
+    case 'A': return kPointer;
+    default: return kNoType;
+  }
 }
 
-const char* typeText(char kind) {
-  switch (kind) {
-    case 'C': return "CHARACTER";
-    case 'G': return "GROUP";
-    case 'D': return "NUMERIC";
-    case 'B':
-    case 'S': return "BINARY";
-    case 'F': return "FLOAT";  // the kinds of the compiler rules (--rules mf|ibm)
-    case 'I': return "INDEX";
-    case 'A': return "POINTER";
-    default: return "";
+// Names printed in place of the entry's own, padded to the name's width.
+constexpr char kFillerName[kWordWidth + 1] = "FILLER                        ";
+constexpr char kSlackName[kWordWidth + 1] = "(slack bytes)                 ";
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// "00" "01" ... "99": two digits per step of a conversion.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
+  return t;
+}();
+
+// The number of decimal digits of v, from its bit width (1233 / 4096 is just above log10 2).
+int decimalWidth(std::uint64_t v) {
+  const int t = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;
+  return t + (v >= kPowersOfTen[static_cast<std::size_t>(t)] ? 1 : 0);
+}
+
+// v's decimal digits, the last one just before `end`, two at a time.
+template <typename U>
+void writeDigits(char* end, U v) {
+  while (v >= 100) {
+    const U q = v / 100;
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (v - q * 100)], 2);
+    v = q;
+  }
+  if (v >= 10)
+    std::memcpy(end - 2, &kDigitPairs[2 * v], 2);
+  else
+    end[-1] = static_cast<char>('0' + v);
+}
+
+void writeDecimal(char* end, std::uint64_t v) {
+  if (v <= 0xFFFFFFFF)  // the usual value: cheaper 32-bit steps
+    writeDigits(end, static_cast<std::uint32_t>(v));
+  else
+    writeDigits(end, v);
+}
+
+std::uint64_t shown(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Places a number of `width` digits ending at lastColumn in a line whose text so far ends at
+// `used`; returns the line's new end.
+std::size_t putNumber(char* line, std::size_t used, int lastColumn, std::uint64_t v, int width) {
+  std::size_t at = lastColumn > width ? static_cast<std::size_t>(lastColumn - width) : 0;
+  // Two numbers never run together; a number may touch a word (a seven-digit start after
+  // "CHARACTER").
+  if (at < used || (at == used && used > 0 && isDigit(line[used - 1]))) at = used + 1;
+  const std::size_t end = at + static_cast<std::size_t>(width);
+  if (end > kItemLineRoom) return used;  // not reached: the widest line fits
+  writeDecimal(line + end, v);
+  return end;
+}
+
+// The end of the text in the first n columns: the last column that is not a space, plus 1.
+std::size_t textEnd(const char* line, std::size_t n) {
+  while (n > 0 && line[n - 1] == ' ') --n;
+  return n;
 }
 
 }  // namespace
 
-void ReportLine::clear() {
-  std::memset(buf_, ' ', sizeof buf_);
-  used_ = 0;
-}
+std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) {
+  std::memset(line, ' ', kItemLineRoom);
+  std::memcpy(line + kLevelAt, e.text + field::Level, 2);
+  const char* name = e.dataName();
+  if (slack)
+    name = kSlackName;
+  else if (isWord(name, kWordWidth, "PIC") || isWord(name, kWordWidth, "PICTURE"))
+    name = kFillerName;
+  std::memcpy(line + kNameAt, name, kWordWidth);
+  const TypeText& type = slack ? kCharacter : typeText(e.kind);
+  std::memcpy(line + kTypeAt, type.text, kTypeWidth);
 
-void ReportLine::put(int column, const char* text, std::size_t n) {
-  std::size_t at = static_cast<std::size_t>(column - 1);
-  if (at >= kCapacity) return;
-  if (n > kCapacity - at) n = kCapacity - at;
-  std::memcpy(buf_ + at, text, n);
-  std::size_t end = at + n;
-  while (end > at && buf_[end - 1] == ' ') --end;
-  if (end > used_) used_ = end;
-}
+  const std::uint64_t start = shown(slack ? e.firstStart - e.slack : e.firstStart);
+  const std::uint64_t size = shown(slack ? e.slack : e.size);
+  const std::uint64_t occurs = e.hasOccurs ? shown(e.occurs) : 0;
+  // The usual line: every number fits its five columns, so each ends at its field's last
+  // column and none can meet the text before it.
+  if (start < 100000 && size < 100000 && occurs < 100000) {
+    writeDecimal(line + kStartLast, start);
+    writeDecimal(line + kSizeLast, size);
+    if (!e.hasOccurs) return kSizeLast;
+    writeDecimal(line + kOccursLast, occurs);
+    return kOccursLast;
+  }
 
-void ReportLine::putNumber(int lastColumn, std::int64_t v) {
-  char digits[24];
-  const int n = digitsOf(v < 0 ? 0 : v, digits);
-  int first = lastColumn - n + 1;
-  if (first < 1) first = 1;
-  // Two numbers never run together; a number may touch a word (a seven-digit start after
-  // "CHARACTER").
-  const std::size_t at = static_cast<std::size_t>(first - 1);
-  if (at < used_ || (at == used_ && used_ > 0 && buf_[used_ - 1] >= '0' && buf_[used_ - 1] <= '9'))
-    first = static_cast<int>(used_) + 2;
-  put(first, digits, static_cast<std::size_t>(n));
+  const int startWidth = decimalWidth(start);
+  // Where the text before the numbers ends matters only to a start too wide for its field;
+  // a start of up to six digits begins after column 49, past the widest type.
+  std::size_t used = type.length > 0 ? kTypeAt + type.length : 0;
+  if (type.length == 0 && startWidth > 6) used = textEnd(line, kNameAt + kWordWidth);
+  used = putNumber(line, used, kStartLast, start, startWidth);
+  used = putNumber(line, used, kSizeLast, size, decimalWidth(size));
+  if (e.hasOccurs) used = putNumber(line, used, kOccursLast, occurs, decimalWidth(occurs));
+  return used;
 }
 
 void Report::check(Run& run) {
@@ -79,66 +181,45 @@ void Report::finish(Run& run) {
   check(run);
 }
 
-void Report::heading(Run& run) {
-  static constexpr char kTitle[] = "    RECORD LAYOUT PRINT";
-  static constexpr char kColumns[] =
-      "LEVEL NAME                             TYPE      START     SIZE      OCCURS";
-  file_.writeAfterPage(kTitle);
-  file_.writeAfterLines("", 1);
-  file_.writeAfterLines(kColumns, 1);
-  file_.writeAfterLines("", 1);
-  check(run);
+// The paging rule. The heading block, the end-of-page line and the line written at the
+// opening are not counted.
+inline char* Report::startLine(Run& run) {
+  if (!open_ || lineCount > kLinesPerPage) newPage(run);
+  ++lineCount;
+  return file_.lineText(kItemLineRoom);
 }
 
-void Report::writeLine(Run& run) {
-  const std::string_view text(line_.data(), line_.size());
+void Report::newPage(Run& run) {
   if (!open_) {
     if (!file_.open(run.files, kReportFile)) fileWriteError(run, kReportFile);
     open_ = true;
-    lineCount = 1;
-    heading(run);
-    file_.writeAfterLines(text, 1);
   } else {
-    if (lineCount > kLinesPerPage) {
-      file_.writeAfterLines("END OF PAGE ", 1);
-      lineCount = 0;
-      heading(run);
-    }
-    file_.writeAfterLines(text, 1);
-    ++lineCount;
+    file_.writeRaw(kEndOfPage);
   }
+  file_.writeRaw(kHeading);
+  lineCount = 0;
   check(run);
 }
 
-void Report::itemLine(const LayoutEntry& e, bool slack) {
-  line_.clear();
-  line_.put(3, e.text + field::Level, 2);
-  const char* name = e.dataName();
-  if (slack)
-    name = "(slack bytes)";
-  else if (isWord(name, kWordWidth, "PIC") || isWord(name, kWordWidth, "PICTURE"))
-    name = "FILLER";
-  line_.put(7, name, slack || name != e.dataName() ? std::strlen(name) : kWordWidth);
-  const char* type = slack ? "CHARACTER" : typeText(e.kind);
-  line_.put(40, type, std::strlen(type));
-  line_.putNumber(55, slack ? e.firstStart - e.slack : e.firstStart);
-  line_.putNumber(65, slack ? e.slack : e.size);
-  if (e.hasOccurs) line_.putNumber(75, e.occurs);
+inline void Report::endLine(Run& run, std::size_t length) {
+  file_.endLine(length);
+  check(run);
 }
 
 void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
   if (table.itemCount == 0) return;
   const LayoutEntry& top = table.entries[0];
   // The console line: the size in a field of five that widens for larger sizes.
-  char digits[24];
-  const int n = digitsOf(top.size < 0 ? 0 : top.size, digits);
+  const std::uint64_t size = shown(top.size);
+  const int n = decimalWidth(size);
+  const int width = n > 5 ? n : 5;
   char console[3 + kWordWidth + 25 + 24];
   std::memset(console, ' ', sizeof console);
   std::memcpy(console + 3, top.dataName(), kWordWidth);
   std::memcpy(console + 3 + kWordWidth, " Structure (Max) size is ", 25);
-  const int width = n > 5 ? n : 5;
-  std::memcpy(console + 3 + kWordWidth + 25 + (width - n), digits, static_cast<std::size_t>(n));
-  run.console.display(std::string_view(console, 3 + kWordWidth + 25 + width));
+  const std::size_t length = 3 + kWordWidth + 25 + static_cast<std::size_t>(width);
+  writeDecimal(console + length, size);
+  run.console.display(std::string_view(console, length));
   if (!exact)
     run.console.display(std::string(trimmed(top.dataName(), kWordWidth)) +
                         " structure too large - sizes shown are not exact");
@@ -146,15 +227,12 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
   for (int i = 0; i < table.itemCount; ++i) {
     const LayoutEntry& e = table.entries[i];
     if (e.text[field::Level] == '0' && e.text[field::Level + 1] == '1') {
-      line_.clear();
-      writeLine(run);
+      startLine(run);
+      endLine(run, 0);
     }
-    if (e.slack > 0) {  // only kind "S" has slack under the classic rules
-      itemLine(e, true);
-      writeLine(run);
-    }
-    itemLine(e, false);
-    writeLine(run);
+    if (e.slack > 0)  // only kind "S" has slack under the classic rules
+      endLine(run, buildItemLine(startLine(run), e, true));
+    endLine(run, buildItemLine(startLine(run), e, false));
   }
 }
 

@@ -15,23 +15,15 @@ namespace qm::layout {
 
 inline constexpr int kLinesPerPage = 56;
 
-// A line of text built in place: fixed columns, numbers right-aligned at their last column.
-class ReportLine {
- public:
-  static constexpr std::size_t kCapacity = 160;
-  void clear();
-  void put(int column, const char* text, std::size_t n);  // column counted from 1
-  // v's decimal digits ending at lastColumn; a number wider than its field takes the blank
-  // columns before it. One that would cover text already in the line, or run into a number
-  // before it, starts one blank after that text instead, and the line grows to the right.
-  void putNumber(int lastColumn, std::int64_t v);
-  const char* data() const { return buf_; }
-  std::size_t size() const { return used_; }
+// An item line is built in place in the report file's output block: fixed columns, numbers
+// right-aligned at their last column. A number wider than its field takes the blank columns
+// before it; one that would cover text already in the line, or run into a number before it,
+// starts one blank after that text instead, and the line grows to the right.
+inline constexpr std::size_t kItemLineRoom = 112;  // three 19-digit numbers pushed right fit
 
- private:
-  char buf_[kCapacity];
-  std::size_t used_ = 0;  // columns up to the last non-space character
-};
+// The line of an entry (its slack line when `slack`) at `line`, which has kItemLineRoom
+// characters of room; returns the line's length without trailing spaces.
+std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack);
 
 class Report {
  public:
@@ -44,15 +36,14 @@ class Report {
   bool isOpen() const { return open_; }
 
  private:
-  void itemLine(const LayoutEntry& e, bool slack);
-  void writeLine(Run& run);  // the paging rule, for the line in line_
-  void heading(Run& run);
+  char* startLine(Run& run);  // the paging rule; returns where the next line's text goes
+  void newPage(Run& run);     // the file opened, or the page ended; then the heading block
+  void endLine(Run& run, std::size_t length);
   void check(Run& run);
 
   OutputFile file_;
   bool open_ = false;
   int lineCount = 0;
-  ReportLine line_;
 };
 
 }  // namespace qm::layout

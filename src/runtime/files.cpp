@@ -198,6 +198,8 @@ void InputFile::endFullRecord(bool endedByTab) {
 bool OutputFile::open(const FileSystem& fs, std::string_view name) {
   close();
   failed_ = false;
+  pending_ = 0;
+  makeRoom(0);  // the block, at the first open
   std::string n(name);
   if (MemoryFiles* mem = fs.memory()) {
     memory_ = &mem->files[n];
@@ -207,13 +209,11 @@ bool OutputFile::open(const FileSystem& fs, std::string_view name) {
   }
   fp_ = std::fopen(n.c_str(), "wb");
   if (!fp_) return false;
-  pending_.clear();
-  pending_.reserve(kOutputBlock);
   open_ = true;
   return true;
 }
 
-// Bytes for a real file gather in pending_ and go to the stream a block at a time, so
+// Bytes for a real file gather in the block and go to the stream a block at a time, so
 // that a line costs no library call.
 void OutputFile::put(std::string_view bytes) {
   if (!open_) return;
@@ -221,29 +221,44 @@ void OutputFile::put(std::string_view bytes) {
     memory_->append(bytes);
     return;
   }
-  if (pending_.size() + bytes.size() > kOutputBlock) flushPending();
+  if (pending_ + bytes.size() > kOutputBlock) flushPending();
   if (bytes.size() >= kOutputBlock) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size()) failed_ = true;
     return;
   }
-  pending_.append(bytes);
+  std::memcpy(block_.get() + pending_, bytes.data(), bytes.size());
+  pending_ += bytes.size();
 }
 
 void OutputFile::flushPending() {
-  if (pending_.empty()) return;
-  if (std::fwrite(pending_.data(), 1, pending_.size(), fp_) != pending_.size()) failed_ = true;
-  pending_.clear();
+  if (pending_ == 0) return;
+  if (std::fwrite(block_.get(), 1, pending_, fp_) != pending_) failed_ = true;
+  pending_ = 0;
+}
+
+// A line's LF goes into the block at lineText(), its text after it and its CR at endLine().
+// A memory file gets the whole line at endLine(), so its contents never lag behind.
+void OutputFile::makeRoom(std::size_t room) {
+  if (!block_) {  // a file never opened
+    block_ = std::make_unique<char[]>(kOutputBlock);
+    blockSize_ = kOutputBlock;
+  }
+  if (pending_ + room + 2 > blockSize_) {
+    if (fp_) flushPending();
+    pending_ = 0;
+  }
+}
+
+void OutputFile::endLineElsewhere(std::size_t length) {
+  if (open_ && memory_) memory_->append(&block_[pending_], length + 2);
 }
 
 void OutputFile::writeAfterLines(std::string_view text, int lines) {
   text = trimmed(text.data(), text.size());
   // The usual line, one LF before it, goes to the block in one piece.
-  if (lines == 1 && fp_ && text.size() + 2 < kOutputBlock) {
-    if (!open_) return;
-    if (pending_.size() + text.size() + 2 > kOutputBlock) flushPending();
-    pending_.push_back('\n');
-    pending_.append(text);
-    pending_.push_back('\r');
+  if (lines == 1 && text.size() <= kMaxLineRoom) {
+    std::memcpy(lineText(text.size()), text.data(), text.size());
+    endLine(text.size());
     return;
   }
   for (int i = 0; i < lines; ++i) put("\n");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,24 @@ class OutputFile {
   void writeAfterLines(std::string_view text, int lines);
   void writeAfterPage(std::string_view text);
   void writeRaw(std::string_view bytes);  // bytes as they are (for files with LF line ends)
+  // A line built in place, written as writeAfterLines(text, 1) writes it: lineText(room) gives
+  // room for at most `room` characters (kMaxLineRoom at most), endLine(n) takes the first n of
+  // them as the line's text. Nothing may be written to the file in between.
+  static constexpr std::size_t kMaxLineRoom = 1024;
+  char* lineText(std::size_t room) {
+    if (pending_ + room + 2 > blockSize_) makeRoom(room);
+    block_[pending_] = '\n';
+    return &block_[pending_ + 1];
+  }
+  void endLine(std::size_t length) {
+    char* text = &block_[pending_ + 1];
+    while (length > 0 && text[length - 1] == ' ') --length;
+    text[length] = '\r';
+    if (fp_)
+      pending_ += length + 2;
+    else
+      endLineElsewhere(length);
+  }
   // Hands every byte written so far to the system; a write that fails sets failed(). Writes
   // are gathered, so a hook calls this before its last check of failed().
   void flush();
@@ -93,12 +112,17 @@ class OutputFile {
  private:
   void put(std::string_view bytes);
   void flushPending();
+  void makeRoom(std::size_t room);
+  void endLineElsewhere(std::size_t length);
 
   bool open_ = false;
   bool failed_ = false;
   std::FILE* fp_ = nullptr;
   std::string* memory_ = nullptr;
-  std::string pending_;  // written, not yet handed to fp_
+  // Written, not yet handed to fp_ (for a memory file, only the line being built).
+  std::unique_ptr<char[]> block_;
+  std::size_t blockSize_ = 0;
+  std::size_t pending_ = 0;
 };
 
 }  // namespace qm
