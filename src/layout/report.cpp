@@ -82,9 +82,11 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return t;
 }();
 
-// The number of decimal digits of v, from its bit width (1233 / 4096 is just above log10 2).
+// The number of decimal digits of v (0 has one), from its bit width (1233 / 4096 is just
+// above log10 2).
 int decimalWidth(std::uint64_t v) {
-  const int t = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;
+  v |= 1;
+  const int t = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
   return t + (v >= kPowersOfTen[static_cast<std::size_t>(t)] ? 1 : 0);
 }
 
@@ -127,12 +129,6 @@ std::size_t putNumber(char* line, std::size_t used, int lastColumn, std::uint64_
   return end;
 }
 
-// The end of the text in the first n columns: the last column that is not a space, plus 1.
-std::size_t textEnd(const char* line, std::size_t n) {
-  while (n > 0 && line[n - 1] == ' ') --n;
-  return n;
-}
-
 }  // namespace
 
 std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) {
@@ -160,12 +156,10 @@ std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) {
     return kOccursLast;
   }
 
-  const int startWidth = decimalWidth(start);
-  // Where the text before the numbers ends matters only to a start too wide for its field;
-  // a start of up to six digits begins after column 49, past the widest type.
-  std::size_t used = type.length > 0 ? kTypeAt + type.length : 0;
-  if (type.length == 0 && startWidth > 6) used = textEnd(line, kNameAt + kWordWidth);
-  used = putNumber(line, used, kStartLast, start, startWidth);
+  // The type's field counts as text up to where its text ends, an empty one up to the column
+  // before it: a wide start never reaches back over the name.
+  std::size_t used = kTypeAt + type.length;
+  used = putNumber(line, used, kStartLast, start, decimalWidth(start));
   used = putNumber(line, used, kSizeLast, size, decimalWidth(size));
   if (e.hasOccurs) used = putNumber(line, used, kOccursLast, occurs, decimalWidth(occurs));
   return used;
