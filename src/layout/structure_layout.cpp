@@ -1,6 +1,7 @@
 #include "layout/structure_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qm::layout {
 
@@ -268,8 +269,15 @@ class Layouter {
       LayoutEntry& x = e_[i];
       if (x.kind == 'G') putDigits(x.text + field::ItemSize, 5, x.size);
       putDigits(x.text + field::FirstStart, 5, x.firstStart);
-      putDigits(x.text + field::CurrentStart, 5, x.currentStart);
-      putDigits(x.text + field::SlackBytes, 5, x.slack);
+      // Most items are placed once and need no slack: no digits to work out for those.
+      if (x.currentStart == x.firstStart)
+        std::memcpy(x.text + field::CurrentStart, x.text + field::FirstStart, 5);
+      else
+        putDigits(x.text + field::CurrentStart, 5, x.currentStart);
+      if (x.slack == 0)
+        std::memcpy(x.text + field::SlackBytes, "00000", 5);
+      else
+        putDigits(x.text + field::SlackBytes, 5, x.slack);
     }
   }
 
