@@ -23,8 +23,6 @@ enum class Keyword : std::uint8_t {
   Redefines,
 };
 
-namespace keyword_detail {
-
 // A keyword as a full 30-character field, padded with spaces.
 struct PaddedWord {
   char text[kWordWidth];
@@ -35,17 +33,23 @@ constexpr PaddedWord padded(std::string_view keyword) {
   return p;
 }
 
+namespace keyword_detail {
 inline std::uint64_t load8(const char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-// All 30 characters equal: four overlapping 8-byte compares.
+}  // namespace keyword_detail
+
+// The 30-character word is the keyword: four overlapping 8-byte compares.
 inline bool sameWord(const char* w, const PaddedWord& k) {
+  using keyword_detail::load8;
   const char* t = k.text;
   return ((load8(w) ^ load8(t)) | (load8(w + 8) ^ load8(t + 8)) | (load8(w + 16) ^ load8(t + 16)) |
           (load8(w + 22) ^ load8(t + 22))) == 0;
 }
+
+namespace keyword_detail {
 
 // The first four characters as one number, the same on every machine.
 constexpr std::uint32_t head(const char* w) {

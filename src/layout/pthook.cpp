@@ -64,10 +64,13 @@ class Hook {
     const unsigned char* const begin = table_ + kHookHeadSize;
     const unsigned char* const end = begin + kHookEntrySize * count_;
     const unsigned char* first = begin;
-    while (first != end && first[kTypeByte] != 'W' && first[kTypeByte] != 'L') first += kHookEntrySize;
+    std::uint32_t index = 1;
+    while (first != end && first[kTypeByte] != 'W' && first[kTypeByte] != 'L') {
+      first += kHookEntrySize;
+      ++index;
+    }
     // The cursor is left where the search stopped.
-    if (count_ > 0)
-      setCursor(first != end ? static_cast<std::uint32_t>((first - begin) / kHookEntrySize) + 1 : count_);
+    if (count_ > 0) setCursor(first != end ? index : count_);
     if (first == end) return 0;
     const HookEntryView level{first};
     if (level.subtype() == 'V') {
@@ -108,7 +111,8 @@ class Hook {
     wordCount_ = w.count;
 
     if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
-    if (isWord(lt, kWordWidth, "77") || isWord(lt, kWordWidth, "88")) return 0;
+    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
+    if (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)) return 0;
 
     if (w.is(2, "PICTURE") || w.is(2, "USAGE"))
       putText(item.text + DataName, kWordWidth, "FILLER");
