@@ -2,8 +2,13 @@
 // the positions it counts before and after the assumed decimal point.
 #include "layout/cobpic.h"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/bytes.h"
 
@@ -21,87 +26,104 @@ std::int32_t saturated(std::int64_t v) {
   return static_cast<std::int32_t>(v > kCountLimit ? kCountLimit : v);
 }
 
-struct Counter {
-  bool afterPoint = false;
-  std::int64_t integer = 0;
-  std::int64_t decimal = 0;
-  std::int64_t size = 0;
+// What each character does, as bits: it counts a position, it sets the character, edited or
+// bit flag, or it needs a step of its own (V and the repeat factor).
+enum : std::uint8_t { kCounts = 1, kCharacter = 2, kEdited = 4, kBit = 8, kSpecial = 16 };
 
-  // n is -1 for a repeat factor of 0, as in X(0); no count goes below zero.
-  void count(std::int64_t n) {
-    add(size, n);
-    add(afterPoint ? decimal : integer, n);
-  }
-  static void add(std::int64_t& field, std::int64_t n) {
-    field += n;
-    if (field > kCountLimit) field = kCountLimit;
-    if (field < 0) field = 0;
+struct SymbolTable {
+  std::uint8_t bits[256];
+  constexpr SymbolTable() : bits() {
+    for (int c = 0; c < 256; ++c) bits[c] = kCounts | kCharacter;  // unrecognised
+    bits[static_cast<unsigned char>(' ')] = 0;
+    bits[static_cast<unsigned char>('S')] = 0;
+    bits[static_cast<unsigned char>('9')] = kCounts;
+    bits[static_cast<unsigned char>('1')] = kCounts | kBit;
+    bits[static_cast<unsigned char>('I')] = kEdited;
+    for (char c : {'Z', '+', '-', 'B', ',', '0', '*'}) bits[static_cast<unsigned char>(c)] = kCounts | kEdited;
+    bits[static_cast<unsigned char>('V')] = kSpecial;
+    bits[static_cast<unsigned char>('(')] = kSpecial;
   }
 };
+constexpr SymbolTable kSymbols;
+
+// The length without trailing spaces, which count nothing, inside parentheses or out.
+std::int32_t withoutTrailingSpaces(const char* p, std::int32_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i space = _mm_set1_epi8(' ');
+    // 16-byte blocks from the end; the first block of the string may overlap the one after it,
+    // so only the characters before `end` are looked at in it.
+    std::int32_t end = n;
+    std::int32_t at = n - 16;
+    for (;;) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) & 0xFFFFu;
+      mask &= (1u << (end - at)) - 1;  // end - at is 1 to 16
+      if (mask != 0) return at + static_cast<std::int32_t>(std::bit_width(mask));
+      if (at == 0) return 0;
+      end = at;
+      at = at >= 16 ? at - 16 : 0;
+    }
+  }
+#endif
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
 
 }  // namespace
 
 PictureResult analysePicture(const char* picture, std::int32_t length) {
-  Counter c;
-  bool character = false, edited = false, bit = false;
-  std::int32_t n = length < 0 ? 0 : length;
-  // Spaces count nothing, inside parentheses or out: trailing ones need no look.
-  while (n > 0 && picture[n - 1] == ' ') --n;
+  const std::int32_t n = withoutTrailingSpaces(picture, length < 0 ? 0 : length);
+  // Positions before and after the point, and all positions. They only grow, except by a
+  // repeat factor of 0 (as in X(0)), which takes one back; so they are added unbounded and
+  // cut to the 4-byte limit at such a step and at the end, which gives the same counts as
+  // cutting at every step. No count goes below zero. (A factor adds at most 999,999,999 for
+  // three characters, so no string of up to 2^31 characters overflows 64 bits.)
+  std::int64_t digits[2] = {0, 0};
+  std::int64_t size = 0;
+  int afterPoint = 0;
+  unsigned flags = 0;
   for (std::int32_t pos = 0; pos < n; ++pos) {
-    switch (picture[pos]) {
-      case 'V':
-        c.afterPoint = true;
-        break;
-      case ' ':
-      case 'S':
-        break;
-      case 'I':
-        edited = true;
-        break;
-      case '1':
-        bit = true;
-        c.count(1);
-        break;
-      case '9':
-        c.count(1);
-        break;
-      case 'Z':
-      case '+':
-      case '-':
-      case 'B':
-      case ',':
-      case '0':
-      case '*':
-        edited = true;
-        c.count(1);
-        break;
-      case '(': {
-        // Repeat factor: the digits up to ")". Other characters between the parentheses are
-        // passed over; a "(" left open at the end of the string repeats by the digits read so
-        // far; without any digit the factor is 1 and adds nothing.
-        std::int64_t repeat = 0;
-        bool digits = false;
-        ++pos;
-        while (pos < n && picture[pos] != ')') {
-          char d = picture[pos];
-          if (d >= '0' && d <= '9') {
-            repeat = repeat * 10 + (d - '0');
-            if (repeat > kRepeatLimit) repeat = kRepeatLimit;
-            digits = true;
-          }
-          ++pos;
-        }
-        c.count(digits ? repeat - 1 : 0);
-        break;  // the loop's advance moves past the ")"
+    const unsigned char c = static_cast<unsigned char>(picture[pos]);
+    const unsigned bits = kSymbols.bits[c];
+    if ((bits & kSpecial) == 0) {
+      flags |= bits;
+      size += bits & kCounts;
+      digits[afterPoint] += bits & kCounts;
+      continue;
+    }
+    if (c == 'V') {
+      afterPoint = 1;
+      continue;
+    }
+    // Repeat factor: the digits up to ")". Other characters between the parentheses are
+    // passed over; a "(" left open at the end of the string repeats by the digits read so
+    // far; without any digit the factor is 1 and adds nothing.
+    std::int64_t repeat = 0;
+    bool anyDigit = false;
+    ++pos;
+    while (pos < n && picture[pos] != ')') {
+      const char d = picture[pos];
+      if (d >= '0' && d <= '9') {
+        repeat = repeat * 10 + (d - '0');
+        if (repeat > kRepeatLimit) repeat = kRepeatLimit;
+        anyDigit = true;
       }
-      default:
-        character = true;
-        c.count(1);
-        break;
+      ++pos;
+    }
+    if (!anyDigit) continue;  // the loop's advance moves past the ")"
+    if (repeat > 0) {
+      size += repeat - 1;
+      digits[afterPoint] += repeat - 1;
+    } else {
+      for (std::int64_t* count : {&size, &digits[afterPoint]}) {
+        if (*count > kCountLimit) *count = kCountLimit;
+        if (*count > 0) --*count;
+      }
     }
   }
-  char kind = character ? 'C' : edited ? 'E' : bit ? 'B' : 'N';
-  return {kind, saturated(c.integer), saturated(c.decimal), saturated(c.size)};
+  const char kind = flags & kCharacter ? 'C' : flags & kEdited ? 'E' : flags & kBit ? 'B' : 'N';
+  return {kind, saturated(digits[0]), saturated(digits[1]), saturated(size)};
 }
 
 int cobpicModule(Run&, void* const* params, std::size_t count) {

@@ -43,8 +43,7 @@ ItemClass classOfCode(char kind) {
 
 }  // namespace
 
-void LayoutOptions::start(Run& run) {
-  if (started_) return;
+void LayoutOptions::begin(Run& run) {
   started_ = true;
   if (!layoutRulesByName(run.options.rules, rules_)) rules_ = LayoutRules::Classic;
   const bool exporting = !run.options.jsonFile.empty() || !run.options.csvFile.empty();
@@ -55,8 +54,7 @@ void LayoutOptions::start(Run& run) {
   if (!failed.empty()) fileWriteError(run, failed);
 }
 
-void LayoutOptions::added(int index, const char* const* words, int count) {
-  if (!describing_) return;
+void LayoutOptions::describe(int index, const char* const* words, int count) {
   if (index == 0) layout_.clear();
   if (index != layout_.count()) return;  // out of step: nothing is described for this one
   const int n = std::min(count, kMaxItems);

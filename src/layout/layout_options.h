@@ -18,10 +18,14 @@ namespace qm::layout {
 class LayoutOptions {
  public:
   // At every call of the hook; the first reads the run's options and creates the files.
-  void start(Run& run);
+  void start(Run& run) {
+    if (!started_) begin(run);
+  }
   // The entry just stored as table entry `index` (0 begins a structure), from its words: each a
   // 30-character field.
-  void added(int index, const char* const* words, int count);
+  void added(int index, const char* const* words, int count) {
+    if (describing_) describe(index, words, count);
+  }
   // Before the report: under mf or ibm, the compiler's positions, sizes and kinds replace the
   // classic ones in the table. Returns whether the values are exact.
   bool apply(LayoutTable& table, bool exact);
@@ -32,6 +36,9 @@ class LayoutOptions {
   void finish(Run& run);
 
  private:
+  void begin(Run& run);
+  void describe(int index, const char* const* words, int count);
+
   bool started_ = false;
   bool describing_ = false;  // entries are described (rules other than classic, or an export)
   LayoutRules rules_ = LayoutRules::Classic;

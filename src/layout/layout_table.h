@@ -33,11 +33,36 @@ inline constexpr int SlackBytes = 90;
 inline constexpr int EntryLength = 95;
 }  // namespace field
 
+// "00" to "99": two digits per division.
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+  const char* of(std::uint32_t v) const { return text + 2 * v; }  // v < 100
+};
+inline constexpr DigitPairs kDigitPairs;
+
 // Writes the last `width` decimal digits of v (v >= 0) with leading zeros.
 inline void putDigits(char* p, int width, std::int64_t v) {
   if (v < 0) v = 0;
   if (v <= 0xFFFFFFFF) {  // the usual value: the same digits in cheaper 32-bit steps
     auto u = static_cast<std::uint32_t>(v);
+    if (width == 5) {  // every position and size field
+      if (u >= 100'000) u %= 100'000;
+      const std::uint32_t high = u / 100, top = high / 100;
+      p[0] = static_cast<char>('0' + top);
+      std::memcpy(p + 1, kDigitPairs.of(high - top * 100), 2);
+      std::memcpy(p + 3, kDigitPairs.of(u - high * 100), 2);
+      return;
+    }
+    if (width == 2) {
+      std::memcpy(p, kDigitPairs.of(u % 100), 2);
+      return;
+    }
     for (int i = width - 1; i >= 0; --i) {
       p[i] = static_cast<char>('0' + u % 10);
       u /= 10;

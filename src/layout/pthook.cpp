@@ -33,7 +33,7 @@ struct PtHookState {
   layout::LayoutOptions options;  // --rules mf|ibm, --json, --csv
   // Rebuilt at every call.
   layout::LayoutItem item;
-  const char* words[kHookEntries];
+  const char* words[kHookEntries];  // the words of the sentence
 };
 
 void PtHookStateDeleter::operator()(PtHookState* p) const { delete p; }  // closes RECTABLE.DAT
@@ -60,14 +60,19 @@ class Hook {
       endOfInput();
       return 0;
     }
-    std::uint32_t first = 0;
-    for (std::uint32_t i = 1; i <= count_ && first == 0; ++i) {
-      setCursor(i);
-      char type = entry(i).type();
-      if (type == 'W' || type == 'L') first = i;
+    // One pass over the batch: the first word or literal, then the words from there on.
+    const unsigned char* const begin = table_ + kHookHeadSize;
+    const unsigned char* const end = begin + kHookEntrySize * count_;
+    const unsigned char* first = begin;
+    std::uint32_t index = 1;
+    while (first != end && first[kTypeByte] != 'W' && first[kTypeByte] != 'L') {
+      first += kHookEntrySize;
+      ++index;
     }
-    if (first == 0) return 0;
-    const HookEntryView level = entry(first);
+    // The cursor is left where the search stopped.
+    if (count_ > 0) setCursor(first != end ? index : count_);
+    if (first == end) return 0;
+    const HookEntryView level{first};
     if (level.subtype() == 'V') {
       table_[kHookHeadSize + 13] = '$';
       endOfInput();
@@ -75,16 +80,18 @@ class Hook {
       run_.end(0);
     }
     if (level.subtype() != 'L') return 0;
-    return dataEntry(level);
+    return dataEntry(level, end);
   }
 
  private:
+  static constexpr std::size_t kTypeByte = 13;
+
   HookEntryView entry(std::uint32_t i) const {
     return HookEntryView{table_ + kHookHeadSize + kHookEntrySize * (i - 1)};
   }
   void setCursor(std::uint32_t i) { putBigEndian(table_ + 8, i, 4); }
 
-  int dataEntry(const HookEntryView& levelEntry) {
+  int dataEntry(const HookEntryView& levelEntry, const unsigned char* end) {
     layout::LayoutItem& item = s_.item;
     // Level: the first two characters; a one-digit level such as 5 stands for 05.
     const char* lt = levelEntry.text();
@@ -96,17 +103,16 @@ class Hook {
     }
     item.level = levelValue(item.text + Level);
 
-    // Every word of the batch, so that a clause beyond the twentieth word still counts.
-    int n = 0;
-    for (std::uint32_t i = 1; i <= count_; ++i)
-      if (entry(i).type() == 'W') s_.words[n++] = entry(i).text();
-    wordCount_ = n;
-    const layout::StatementWords w{s_.words, n};
+    // Every word of the batch, so that a clause beyond the twentieth word still counts. No
+    // entry before the level number is a word.
+    layout::StatementWords w(s_.words);
+    for (const unsigned char* p = levelEntry.p; p != end; p += kHookEntrySize)
+      if (p[kTypeByte] == 'W') w.add(HookEntryView{p}.text());
+    wordCount_ = w.count;
 
-    for (int i = 1; i <= n; ++i)  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
-      if (w.words[i - 1][0] == 'C' && (w.is(i, "COPY") || w.is(i, "COPYIDMS") || w.is(i, "COPYDDS")))
-        return 0;
-    if (isWord(lt, kWordWidth, "77") || isWord(lt, kWordWidth, "88")) return 0;
+    if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
+    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
+    if (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)) return 0;
 
     if (w.is(2, "PICTURE") || w.is(2, "USAGE"))
       putText(item.text + DataName, kWordWidth, "FILLER");
@@ -115,7 +121,7 @@ class Hook {
 
     layout::sizeItem(run_, w, item);
     occurs(w);
-    const int redefines = w.find("REDEFINES");
+    const int redefines = w.redefines;
     item.redefines = redefines != 0;
     item.text[RedefinesFlag] = redefines ? 'Y' : 'N';
     if (redefines) std::memcpy(item.text + ObjectName, w.word(redefines + 1), kWordWidth);
@@ -125,10 +131,10 @@ class Hook {
 
   void occurs(const layout::StatementWords& w) {
     layout::LayoutItem& item = s_.item;
-    const int at = w.find("OCCURS");
+    const int at = w.occurs;
     if (at == 0) return;
     int countWord = at + 1;
-    if (const int depending = w.find("DEPENDING")) {
+    if (const int depending = w.depending) {
       const int name = w.is(depending + 1, "ON") ? depending + 2 : depending + 1;
       std::memcpy(item.text + ObjectName, w.word(name), kWordWidth);
       item.text[DependingFlag] = 'Y';

@@ -28,13 +28,9 @@ void setSize(LayoutItem& item, std::int64_t size) {
 
 void sizeItem(Run& run, const StatementWords& w, LayoutItem& item) {
   setKind(item, 'G');
-  int pic = 0;
-  for (int i = 1; i <= w.count && pic == 0; ++i)
-    if (w.is(i, "PICTURE") || w.is(i, "PIC")) pic = i;
-  if (pic == 0) return;  // a group: sized by the structure layout
-  int at = pic + 1;
+  if (w.picture == 0) return;  // a group: sized by the structure layout
+  int at = w.picture + 1;
   if (w.is(at, "IS")) ++at;
-
   unsigned char length[4], integer[4], decimal[4], size[4];
   char picture[kWordWidth];
   char kind = ' ';
@@ -62,16 +58,10 @@ void sizeItem(Run& run, const StatementWords& w, LayoutItem& item) {
   putDigits(item.text + field::IntDigits, 2, intDigits);
   putDigits(item.text + field::DecDigits, 2, decDigits);
   setKind(item, 'D');
-  char usage = ' ';
-  for (int i = 1; i <= w.count && usage == ' '; ++i) {
-    if (w.is(i, "COMPUTATIONAL") || w.is(i, "COMP"))
-      usage = 'B';
-    else if (w.is(i, "COMPUTATIONAL-3") || w.is(i, "COMP-3"))
-      usage = 'P';
-  }
+  const char usage = w.usageKind;
   const std::int64_t digits = intDigits + decDigits;
   if (usage == 'B') {
-    if (w.find("SYNCHRONISED") || w.find("SYNCHRONIZED") || w.find("SYNC")) {
+    if (w.sync != 0) {
       setKind(item, 'S');
       setSize(item, digits > 9 ? 8 : 4);
     } else if (digits >= 1 && digits <= 18) {

@@ -1,6 +1,7 @@
 #include "layout/structure_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qm::layout {
 
@@ -55,46 +56,46 @@ class Layouter {
     return add(a * b, 0);
   }
 
-  // The static part of the layout: each REDEFINES object, each group's members, and which
-  // OCCURS groups keep all their REDEFINES inside.
+  // The static part of the layout, in one pass: each REDEFINES object, each group's members,
+  // and which OCCURS groups keep all their REDEFINES inside.
   void resolve() {
     const int n = t_.itemCount;
-    for (int i = 0; i < n; ++i) {
-      LayoutEntry& x = e_[i];
-      x.object = -1;
-      if (!x.redefines) continue;
-      // The nearest preceding item of that name at the same level; failing that, the first
-      // preceding item of that name. Only an item already placed can be overlaid.
-      const char* name = x.text + field::ObjectName;
-      for (int j = i - 1; j >= 0; --j)
-        if (e_[j].level == x.level && std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) {
-          x.object = j;
-          break;
-        }
-      if (x.object < 0)
-        for (int j = 0; j < i; ++j)
-          if (std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) {
-            x.object = j;
-            break;
-          }
-    }
-    // memberEnd: the first later item whose level is not greater.
+    // The items still open, outermost first: the ones item j is a member of, once those whose
+    // level is not below j's are closed. memberEnd is the first later item whose level is not
+    // greater.
     int open[kMaxItems];
+    int openLevel[kMaxItems];  // their levels, at hand
     int top = 0;
     for (int j = 0; j < n; ++j) {
-      while (top > 0 && e_[open[top - 1]].level >= e_[j].level) e_[open[--top]].memberEnd = j;
-      open[top++] = j;
+      LayoutEntry& x = e_[j];
+      while (top > 0 && openLevel[top - 1] >= x.level) e_[open[--top]].memberEnd = j;
+      x.closed = true;
+      x.object = -1;
+      if (x.redefines) {
+        x.object = objectOf(j);
+        // An OCCURS group that does not hold the object overlays a place outside itself.
+        for (int k = top - 1; x.object >= 0 && k >= 0 && open[k] >= x.object; --k) {
+          LayoutEntry& g = e_[open[k]];
+          if (g.kind == 'G' && g.occurs > 0) g.closed = false;
+        }
+      }
+      open[top] = j;
+      openLevel[top++] = x.level;
     }
     while (top > 0) e_[open[--top]].memberEnd = n;
-    for (int g = 0; g < n; ++g) {
-      e_[g].closed = true;
-      if (e_[g].kind != 'G' || e_[g].occurs <= 0) continue;
-      for (int m = g + 1; m < e_[g].memberEnd; ++m)
-        if (e_[m].object >= 0 && e_[m].object <= g) {
-          e_[g].closed = false;
-          break;
-        }
-    }
+  }
+
+  // The nearest preceding item of that name at the same level; failing that, the first
+  // preceding item of that name; -1 when there is none. Only an item already placed can be
+  // overlaid.
+  int objectOf(int i) const {
+    const LayoutEntry& x = e_[i];
+    const char* name = x.text + field::ObjectName;
+    for (int j = i - 1; j >= 0; --j)
+      if (e_[j].level == x.level && std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) return j;
+    for (int j = 0; j < i; ++j)
+      if (std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) return j;
+    return -1;
   }
 
   // Lays out item i (with its members, when it is a group); returns the index after it.
@@ -268,8 +269,15 @@ class Layouter {
       LayoutEntry& x = e_[i];
       if (x.kind == 'G') putDigits(x.text + field::ItemSize, 5, x.size);
       putDigits(x.text + field::FirstStart, 5, x.firstStart);
-      putDigits(x.text + field::CurrentStart, 5, x.currentStart);
-      putDigits(x.text + field::SlackBytes, 5, x.slack);
+      // Most items are placed once and need no slack: no digits to work out for those.
+      if (x.currentStart == x.firstStart)
+        std::memcpy(x.text + field::CurrentStart, x.text + field::FirstStart, 5);
+      else
+        putDigits(x.text + field::CurrentStart, 5, x.currentStart);
+      if (x.slack == 0)
+        std::memcpy(x.text + field::SlackBytes, "00000", 5);
+      else
+        putDigits(x.text + field::SlackBytes, 5, x.slack);
     }
   }
 

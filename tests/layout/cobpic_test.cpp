@@ -94,6 +94,31 @@ TEST(Cobpic, HugeCountsSaturate) {
   EXPECT_EQ(r.size, 2147483647);
 }
 
+TEST(Cobpic, SaturatedCountTakesBackOneForAnEmptyRepeat) {
+  std::string many;
+  for (int i = 0; i < 3; ++i) many += "X(999999999)";
+  many += "(0)";
+  qm::PictureResult r = qm::analysePicture(many.data(), static_cast<std::int32_t>(many.size()));
+  EXPECT_EQ(r.size, 2147483646);
+  EXPECT_EQ(r.integerDigits, 2147483646);
+}
+
+TEST(Cobpic, LastSymbolOnEitherSideOfA16ByteBlock) {
+  // The trailing spaces are passed over a block at a time, from the end; the last symbol may
+  // stand anywhere, also in the part where the first block overlaps the next.
+  for (std::int32_t length : {15, 16, 17, 30, 31, 32, 33, 48, 50}) {
+    for (std::int32_t last = 0; last < length; ++last) {
+      std::unique_ptr<char[]> exact(new char[static_cast<std::size_t>(length)]);
+      std::memset(exact.get(), ' ', static_cast<std::size_t>(length));
+      exact[0] = '9';
+      exact[static_cast<std::size_t>(last)] = last == 0 ? '9' : 'X';
+      qm::PictureResult r = qm::analysePicture(exact.get(), length);
+      EXPECT_EQ(r.kind, last == 0 ? 'N' : 'C') << length << " " << last;
+      EXPECT_EQ(r.size, last == 0 ? 1 : 2) << length << " " << last;
+    }
+  }
+}
+
 TEST(Cobpic, CalledByNameWithItsSixParameters) {
   qm::MemoryFiles mem;
   qm::FileSystem files(&mem);

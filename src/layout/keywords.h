@@ -1,0 +1,98 @@
+// The keywords the record layout builder looks for in a sentence, recognised in one look at
+// each word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "layout/layout_table.h"
+
+namespace qm::layout {
+
+enum class Keyword : std::uint8_t {
+  None,
+  Copy,       // COPY, COPYIDMS, COPYDDS
+  Picture,    // PICTURE, PIC
+  Binary,     // COMPUTATIONAL, COMP
+  Packed,     // COMPUTATIONAL-3, COMP-3
+  Sync,       // SYNCHRONISED, SYNCHRONIZED, SYNC
+  Occurs,
+  Depending,
+  Redefines,
+};
+
+// A keyword as a full 30-character field, padded with spaces.
+struct PaddedWord {
+  char text[kWordWidth];
+};
+constexpr PaddedWord padded(std::string_view keyword) {
+  PaddedWord p{};
+  for (std::size_t i = 0; i < sizeof p.text; ++i) p.text[i] = i < keyword.size() ? keyword[i] : ' ';
+  return p;
+}
+
+namespace keyword_detail {
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+}  // namespace keyword_detail
+
+// The 30-character word is the keyword: four overlapping 8-byte compares.
+inline bool sameWord(const char* w, const PaddedWord& k) {
+  using keyword_detail::load8;
+  const char* t = k.text;
+  return ((load8(w) ^ load8(t)) | (load8(w + 8) ^ load8(t + 8)) | (load8(w + 16) ^ load8(t + 16)) |
+          (load8(w + 22) ^ load8(t + 22))) == 0;
+}
+
+namespace keyword_detail {
+
+// The first four characters as one number, the same on every machine.
+constexpr std::uint32_t head(const char* w) {
+  return std::uint32_t(static_cast<unsigned char>(w[0])) |
+         std::uint32_t(static_cast<unsigned char>(w[1])) << 8 |
+         std::uint32_t(static_cast<unsigned char>(w[2])) << 16 |
+         std::uint32_t(static_cast<unsigned char>(w[3])) << 24;
+}
+
+inline constexpr PaddedWord kPic = padded("PIC"), kPicture = padded("PICTURE"),
+                            kCopy = padded("COPY"), kCopyIdms = padded("COPYIDMS"),
+                            kCopyDds = padded("COPYDDS"), kComp = padded("COMP"),
+                            kComp3 = padded("COMP-3"), kComputational = padded("COMPUTATIONAL"),
+                            kComputational3 = padded("COMPUTATIONAL-3"), kSync = padded("SYNC"),
+                            kSynchronised = padded("SYNCHRONISED"),
+                            kSynchronized = padded("SYNCHRONIZED"), kOccurs = padded("OCCURS"),
+                            kDepending = padded("DEPENDING"), kRedefines = padded("REDEFINES");
+
+}  // namespace keyword_detail
+
+// Which keyword the 30-character word is. Its first four characters rule out all keywords but
+// a few, and only those few are compared in full.
+inline Keyword keywordOf(const char* w) {
+  using namespace keyword_detail;
+  switch (head(w)) {
+    case head("PIC "): return sameWord(w, kPic) ? Keyword::Picture : Keyword::None;
+    case head("PICT"): return sameWord(w, kPicture) ? Keyword::Picture : Keyword::None;
+    case head("COPY"):
+      return sameWord(w, kCopy) || sameWord(w, kCopyIdms) || sameWord(w, kCopyDds) ? Keyword::Copy
+                                                                                   : Keyword::None;
+    case head("COMP"):
+      if (sameWord(w, kComp) || sameWord(w, kComputational)) return Keyword::Binary;
+      if (sameWord(w, kComp3) || sameWord(w, kComputational3)) return Keyword::Packed;
+      return Keyword::None;
+    case head("SYNC"):
+      return sameWord(w, kSync) || sameWord(w, kSynchronised) || sameWord(w, kSynchronized)
+                 ? Keyword::Sync
+                 : Keyword::None;
+    case head("OCCU"): return sameWord(w, kOccurs) ? Keyword::Occurs : Keyword::None;
+    case head("DEPE"): return sameWord(w, kDepending) ? Keyword::Depending : Keyword::None;
+    case head("REDE"): return sameWord(w, kRedefines) ? Keyword::Redefines : Keyword::None;
+    default: return Keyword::None;
+  }
+}
+
+}  // namespace qm::layout
