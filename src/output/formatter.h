@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+
+#include "output/batcher.h"
+#include "scan/source_item.h"
 
 namespace qm {
 
@@ -16,7 +20,21 @@ class Formatter {
  public:
   explicit Formatter(Run& run);
 
-  void formatOutputItem();  // takes run.item
+  // Takes run.item. Inline down to the batcher for the items no rule changes (separators,
+  // line breaks, literals, words that cannot be keywords of the word rules); every rule
+  // itself is out of line.
+  void formatOutputItem() {
+    if (resume != FormatterResume::Normal) {
+      formatResumed();
+      return;
+    }
+    item_.indent = static_cast<std::uint32_t>(std::abs(currentIndent));
+    if (item_.type == 'P') {
+      formatAreaA();
+      return;
+    }
+    formatOrdinary();
+  }
 
   FormatterResume resume = FormatterResume::Normal;
   // Open IF, WHEN and AT levels. It never exceeds kIfLevels: a level opened beyond the 20th
@@ -28,14 +46,55 @@ class Formatter {
   std::int32_t currentIndent = 0;
 
  private:
-  void formatOrdinary();  // an item that is not an area-A item, from the word rules on
-  void formatWord();
-  void openLevel();       // IF, WHEN, AT
+  // An item that is not an area-A item, from the word rules on.
+  void formatOrdinary() {
+    switch (item_.type) {
+      case 'W':
+        ++outputWordCount_;
+        // The keywords of the word rules are two to four characters long and begin with A,
+        // E, I, T or W: any other word goes out without the keyword tests.
+        if (item_.text[4] == ' ' && mayBeginKeyword(item_.text[0])) {
+          keywordWord();
+          return;
+        }
+        batcher_.addWordItem();
+        return;
+      case ' ':
+      case 'X':
+        batcher_.addLayoutItem();
+        return;
+      case '.':
+        fullStop();
+        return;
+      case '*':
+        commentLine();
+        return;
+      case ',':
+        comma();
+        return;
+      default:
+        pass();
+        return;
+    }
+  }
+  static bool mayBeginKeyword(char c) {
+    return c == 'A' || c == 'E' || c == 'I' || c == 'T' || c == 'W';
+  }
+  void pass() { batcher_.addOutputItem(); }
+
+  void formatResumed();  // at WorkingStorageHeader or ParagraphHeader
+  void formatAreaA();    // a Type "P" item at Normal
+  void keywordWord();    // IF, WHEN, AT, ELSE, THEN, TO or another short word; counted already
+  void fullStop();
+  void commentLine();
+  void comma();
+  void openLevel();  // IF, WHEN, AT
   void elseWord();
-  void fullStopResets();
-  void pass();
 
   Run& run_;
+  SourceItem& item_;               // run.item
+  Batcher& batcher_;               // run.batcher
+  std::uint32_t& outputWordCount_;  // run.mainLoop.outputWordCount
 };
 
 }  // namespace qm
