@@ -16,6 +16,7 @@ Batcher::Batcher(Run& run) : run_(run), item_(run.item) {
 }
 
 void Batcher::addAtBoundary() {
+  const char type = item_.type;
   switch (state) {
     case BatcherState::Finished:
       return;
@@ -24,27 +25,18 @@ void Batcher::addAtBoundary() {
         state = BatcherState::Finished;
         return;
       }
-      count_ = 0;
-      table.setEntryCount(0);
-      startBatch();
-      return;
-    case BatcherState::BatchOpen: {
-      char type = item_.type;
-      if (closesBatch(type) || count_ >= openLimit_) {
-        deliverBatch();
-        if (type == '$') signalEndOfInput();  // EntryCount 0
-        startBatch();  // the same item again, as the first of a batch
+      emptyBatch();
+      break;
+    case BatcherState::BatchOpen:
+      if (!closesBatch(type) && count_ < openLimit_) {  // not at a boundary after all
+        append();
         return;
       }
-      append();
-      return;
-    }
+      deliverBatch();
+      if (type == '$') signalEndOfInput();  // EntryCount 0
+      break;  // the same item again, as the first of a batch
   }
-}
-
-// The current item as the first of a batch; EntryCount is 0.
-void Batcher::startBatch() {
-  char type = item_.type;
+  // The item as the first of a batch; EntryCount is 0.
   if (closesBatch(type)) {
     if (type == '$') {
       count_ = 1;
@@ -69,8 +61,7 @@ void Batcher::deliverBatch() {
   run_.modules.call(std::string_view(hookName, sizeof hookName), {table.bytes});
   // EntryCount as the hook left it; the entries are not read back.
   table.setEntryCursor(table.entryCount() + 1);
-  table.setEntryCount(0);
-  count_ = 0;
+  emptyBatch();
   if (state == BatcherState::BatchOpen) openLimit_ = table.effectiveBatchLimit();
 }
 

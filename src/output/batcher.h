@@ -61,8 +61,14 @@ class Batcher {
     return type == 'X' || type == 'T' || type == ' ' || type == '*';
   }
 
+  // Every other case of addOutputItem(): no batch open, the batch closed by the item or
+  // full, the batcher finished.
   void addAtBoundary();
-  void startBatch();
+  void emptyBatch() {
+    count_ = 0;
+    nextEntry_ = table.entry(1);
+    table.setEntryCount(0);
+  }
   void signalEndOfInput();  // entry 1's Type := "$", then the call
 
   void append() {
@@ -73,7 +79,8 @@ class Batcher {
     // EntryCount is counted natively and its big-endian image kept up to date with it.
     ++count_;
     table.setEntryCount(count_);
-    item_.toEntry(table.entry(count_));
+    item_.toEntry(nextEntry_);
+    nextEntry_ += kHookEntrySize;
   }
   void noteSubtype() {
     lastItemSubtype = item_.subtype;
@@ -83,6 +90,7 @@ class Batcher {
   Run& run_;
   const SourceItem& item_;  // run.item
   std::uint32_t count_ = 0;  // the entries of the batch being filled
+  unsigned char* nextEntry_ = table.entry(1);  // entry count_ + 1
   // While a batch is open, the number of entries it may hold, taken from the table when it
   // starts (BatchLimit as the hook may have left it); 0 at any other state, so that one
   // compare tells whether an item can join the batch.

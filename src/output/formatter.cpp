@@ -55,6 +55,26 @@ void Formatter::formatAreaA() {
   }
 }
 
+void Formatter::formatOrdinary() {
+  switch (item_.type) {
+    case 'W':
+      formatWord();
+      return;
+    case '.':
+      fullStop();
+      return;
+    case '*':
+      commentLine();
+      return;
+    case ',':
+      comma();
+      return;
+    default:
+      pass();
+      return;
+  }
+}
+
 void Formatter::fullStop() {
   ifDepth = 0;
   currentIndent = 0;

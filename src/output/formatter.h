@@ -20,20 +20,25 @@ class Formatter {
  public:
   explicit Formatter(Run& run);
 
-  // Takes run.item. Inline down to the batcher for the items no rule changes (separators,
-  // line breaks, literals, words that cannot be keywords of the word rules); every rule
-  // itself is out of line.
+  // Takes run.item. Inline down to the batcher for the items that make up most of the
+  // stream: words that cannot be keywords of the word rules, separators and line breaks.
+  // Every rule itself is out of line.
   void formatOutputItem() {
     if (resume != FormatterResume::Normal) {
       formatResumed();
       return;
     }
     item_.indent = static_cast<std::uint32_t>(std::abs(currentIndent));
-    if (item_.type == 'P') {
+    const char type = item_.type;
+    if (type == 'W') {
+      formatWord();
+    } else if (type == ' ' || type == 'X') {
+      batcher_.addLayoutItem();
+    } else if (type == 'P') {
       formatAreaA();
-      return;
+    } else {
+      formatOrdinary();
     }
-    formatOrdinary();
   }
 
   FormatterResume resume = FormatterResume::Normal;
@@ -47,35 +52,16 @@ class Formatter {
 
  private:
   // An item that is not an area-A item, from the word rules on.
-  void formatOrdinary() {
-    switch (item_.type) {
-      case 'W':
-        ++outputWordCount_;
-        // The keywords of the word rules are two to four characters long and begin with A,
-        // E, I, T or W: any other word goes out without the keyword tests.
-        if (item_.text[4] == ' ' && mayBeginKeyword(item_.text[0])) {
-          keywordWord();
-          return;
-        }
-        batcher_.addWordItem();
-        return;
-      case ' ':
-      case 'X':
-        batcher_.addLayoutItem();
-        return;
-      case '.':
-        fullStop();
-        return;
-      case '*':
-        commentLine();
-        return;
-      case ',':
-        comma();
-        return;
-      default:
-        pass();
-        return;
+  void formatOrdinary();
+  void formatWord() {
+    ++outputWordCount_;
+    // The keywords of the word rules are two to four characters long and begin with A, E,
+    // I, T or W: any other word goes out without the keyword tests.
+    if (item_.text[4] == ' ' && mayBeginKeyword(item_.text[0])) {
+      keywordWord();
+      return;
     }
+    batcher_.addWordItem();
   }
   static bool mayBeginKeyword(char c) {
     return c == 'A' || c == 'E' || c == 'I' || c == 'T' || c == 'W';
