@@ -2,7 +2,11 @@
 // to the hook called by name, and the end of input signalled.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "output/hook_table.h"
+#include "scan/source_item.h"
 
 namespace qm {
 
@@ -14,7 +18,34 @@ class Batcher {
  public:
   explicit Batcher(Run& run);
 
-  void addOutputItem();  // takes run.item
+  // Takes run.item. Most items join an open batch that they neither close nor find full;
+  // that path is inline, every other one goes through addAtBoundary().
+  void addOutputItem() {
+    if (count_ < openLimit_ && !closesBatch(item_.type)) {
+      appendEntry();
+      if (!isLayoutItem(item_.type)) noteSubtype();
+      return;
+    }
+    addAtBoundary();
+  }
+  // addOutputItem() for an item the caller knows to be a space item or a line break (Type
+  // space or "X"): it closes no batch and leaves LastItemSubtype and LastVerb as they are.
+  void addLayoutItem() {
+    if (count_ < openLimit_) {
+      appendEntry();
+      return;
+    }
+    addAtBoundary();
+  }
+  // addOutputItem() for an item the caller knows to be a word (Type "W").
+  void addWordItem() {
+    if (count_ < openLimit_) {
+      appendEntry();
+      noteSubtype();
+      return;
+    }
+    addAtBoundary();
+  }
   void deliverBatch();
 
   BatcherState state = BatcherState::NoBatch;
@@ -24,11 +55,46 @@ class Batcher {
   HookTable table;
 
  private:
-  void startBatch();
-  void append();
+  static bool closesBatch(char type) { return type == '.' || type == '$'; }
+  // Items that leave LastItemSubtype and LastVerb as they are.
+  static bool isLayoutItem(char type) {
+    return type == 'X' || type == 'T' || type == ' ' || type == '*';
+  }
+
+  // Every other case of addOutputItem(): no batch open, the batch closed by the item or
+  // full, the batcher finished.
+  void addAtBoundary();
+  void emptyBatch() {
+    count_ = 0;
+    nextEntry_ = table.entry(1);
+    table.setEntryCount(0);
+  }
   void signalEndOfInput();  // entry 1's Type := "$", then the call
 
+  void append() {
+    appendEntry();
+    if (!isLayoutItem(item_.type)) noteSubtype();
+  }
+  void appendEntry() {
+    // EntryCount is counted natively and its big-endian image kept up to date with it.
+    ++count_;
+    table.setEntryCount(count_);
+    item_.toEntry(nextEntry_);
+    nextEntry_ += kHookEntrySize;
+  }
+  void noteSubtype() {
+    lastItemSubtype = item_.subtype;
+    if (item_.subtype == 'V') std::memcpy(lastVerb, item_.text, sizeof lastVerb);
+  }
+
   Run& run_;
+  const SourceItem& item_;  // run.item
+  std::uint32_t count_ = 0;  // the entries of the batch being filled
+  unsigned char* nextEntry_ = table.entry(1);  // entry count_ + 1
+  // While a batch is open, the number of entries it may hold, taken from the table when it
+  // starts (BatchLimit as the hook may have left it); 0 at any other state, so that one
+  // compare tells whether an item can join the batch.
+  std::uint32_t openLimit_ = 0;
 };
 
 }  // namespace qm

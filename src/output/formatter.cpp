@@ -7,18 +7,19 @@
 
 namespace qm {
 
-Formatter::Formatter(Run& run) : run_(run) { std::memset(ifLevelFlags, ' ', sizeof ifLevelFlags); }
+Formatter::Formatter(Run& run)
+    : run_(run), item_(run.item), batcher_(run.batcher), outputWordCount_(run.mainLoop.outputWordCount) {
+  std::memset(ifLevelFlags, ' ', sizeof ifLevelFlags);
+}
 
-void Formatter::pass() { run_.batcher.addOutputItem(); }
-
-void Formatter::formatOutputItem() {
-  SourceItem& it = run_.item;
+void Formatter::formatResumed() {
+  SourceItem& it = item_;
   switch (resume) {
     case FormatterResume::WorkingStorageHeader:
       // The header sentence goes out as it is; its full stop ends it like any full stop
       // ends a sentence, for the word counters.
       if (it.type == '.') {
-        run_.mainLoop.outputWordCount = 0;
+        outputWordCount_ = 0;
         run_.scanner.sentenceWordCount = 0;
         resume = FormatterResume::Normal;
       }
@@ -33,14 +34,13 @@ void Formatter::formatOutputItem() {
       formatOrdinary();
       return;
     case FormatterResume::Normal:
-      break;
+      formatOutputItem();
+      return;
   }
+}
 
-  it.indent = static_cast<std::uint32_t>(std::abs(currentIndent));
-  if (it.type != 'P') {
-    formatOrdinary();
-    return;
-  }
+void Formatter::formatAreaA() {
+  SourceItem& it = item_;
   // Division recognition may put items of its own (a full stop, the line break) into the
   // stream first; they come back here at Normal.
   run_.mainLoop.recognizeDivision();
@@ -56,33 +56,18 @@ void Formatter::formatOutputItem() {
 }
 
 void Formatter::formatOrdinary() {
-  SourceItem& it = run_.item;
-  switch (it.type) {
+  switch (item_.type) {
     case 'W':
       formatWord();
       return;
     case '.':
-      fullStopResets();
-      pass();
+      fullStop();
       return;
     case '*':
-      it.outputColumn = 7;
-      // A vocabulary line is the comment line read from the source (its text is positions
-      // 7-74 of the line); a comment line generated while that line is still the current
-      // one adds nothing.
-      if (run_.reader.at(8) == '$' && it.text[1] == '$') run_.format.addFormatEntry();
-      pass();
+      commentLine();
       return;
     case ',':
-      // The comma, a line break after it, and the continuation at column 20.
-      pass();
-      it.type = 'X';
-      pass();
-      it.type = 'T';
-      it.clearText();
-      it.outputColumn = 20;
-      it.size = 0;
-      pass();
+      comma();
       return;
     default:
       pass();
@@ -90,9 +75,40 @@ void Formatter::formatOrdinary() {
   }
 }
 
-void Formatter::formatWord() {
-  SourceItem& it = run_.item;
-  ++run_.mainLoop.outputWordCount;
+void Formatter::fullStop() {
+  ifDepth = 0;
+  currentIndent = 0;
+  item_.indent = 0;
+  outputWordCount_ = 0;
+  run_.scanner.sentenceWordCount = 0;
+  pass();
+}
+
+void Formatter::commentLine() {
+  SourceItem& it = item_;
+  it.outputColumn = 7;
+  // A vocabulary line is the comment line read from the source (its text is positions
+  // 7-74 of the line); a comment line generated while that line is still the current
+  // one adds nothing.
+  if (run_.reader.at(8) == '$' && it.text[1] == '$') run_.format.addFormatEntry();
+  pass();
+}
+
+// The comma, a line break after it, and the continuation at column 20.
+void Formatter::comma() {
+  SourceItem& it = item_;
+  pass();
+  it.type = 'X';
+  pass();
+  it.type = 'T';
+  it.clearText();
+  it.outputColumn = 20;
+  it.size = 0;
+  pass();
+}
+
+void Formatter::keywordWord() {
+  SourceItem& it = item_;
   if (it.is("IF") || it.is("WHEN") || it.is("AT")) {
     openLevel();
   } else if (it.is("ELSE")) {
@@ -100,7 +116,7 @@ void Formatter::formatWord() {
   } else if (it.is("THEN")) {
     it.indent = static_cast<std::uint32_t>(std::abs(currentIndent - static_cast<std::int32_t>(indentStep)));
   } else if (it.is("TO")) {
-    if (isWord(run_.batcher.lastVerb, sizeof run_.batcher.lastVerb, "GO")) it.outputColumn = 0;
+    if (isWord(batcher_.lastVerb, sizeof batcher_.lastVerb, "GO")) it.outputColumn = 0;
   }
   pass();
 }
@@ -115,20 +131,12 @@ void Formatter::openLevel() {
 }
 
 void Formatter::elseWord() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   while (ifDepth >= 1 && ifLevelFlags[ifDepth - 1] != '1') --ifDepth;
   if (ifDepth >= 1) ifLevelFlags[ifDepth - 1] = '2';
   std::int32_t step = static_cast<std::int32_t>(indentStep);
   currentIndent = static_cast<std::int32_t>(ifDepth) * step;
   it.indent = static_cast<std::uint32_t>(std::abs(currentIndent - step));
-}
-
-void Formatter::fullStopResets() {
-  ifDepth = 0;
-  currentIndent = 0;
-  run_.item.indent = 0;
-  run_.mainLoop.outputWordCount = 0;
-  run_.scanner.sentenceWordCount = 0;
 }
 
 }  // namespace qm

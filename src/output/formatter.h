@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+
+#include "output/batcher.h"
+#include "scan/source_item.h"
 
 namespace qm {
 
@@ -16,7 +20,26 @@ class Formatter {
  public:
   explicit Formatter(Run& run);
 
-  void formatOutputItem();  // takes run.item
+  // Takes run.item. Inline down to the batcher for the items that make up most of the
+  // stream: words that cannot be keywords of the word rules, separators and line breaks.
+  // Every rule itself is out of line.
+  void formatOutputItem() {
+    if (resume != FormatterResume::Normal) {
+      formatResumed();
+      return;
+    }
+    item_.indent = static_cast<std::uint32_t>(std::abs(currentIndent));
+    const char type = item_.type;
+    if (type == 'W') {
+      formatWord();
+    } else if (type == ' ' || type == 'X') {
+      batcher_.addLayoutItem();
+    } else if (type == 'P') {
+      formatAreaA();
+    } else {
+      formatOrdinary();
+    }
+  }
 
   FormatterResume resume = FormatterResume::Normal;
   // Open IF, WHEN and AT levels. It never exceeds kIfLevels: a level opened beyond the 20th
@@ -28,14 +51,36 @@ class Formatter {
   std::int32_t currentIndent = 0;
 
  private:
-  void formatOrdinary();  // an item that is not an area-A item, from the word rules on
-  void formatWord();
-  void openLevel();       // IF, WHEN, AT
+  // An item that is not an area-A item, from the word rules on.
+  void formatOrdinary();
+  void formatWord() {
+    ++outputWordCount_;
+    // The keywords of the word rules are two to four characters long and begin with A, E,
+    // I, T or W: any other word goes out without the keyword tests.
+    if (item_.text[4] == ' ' && mayBeginKeyword(item_.text[0])) {
+      keywordWord();
+      return;
+    }
+    batcher_.addWordItem();
+  }
+  static bool mayBeginKeyword(char c) {
+    return c == 'A' || c == 'E' || c == 'I' || c == 'T' || c == 'W';
+  }
+  void pass() { batcher_.addOutputItem(); }
+
+  void formatResumed();  // at WorkingStorageHeader or ParagraphHeader
+  void formatAreaA();    // a Type "P" item at Normal
+  void keywordWord();    // IF, WHEN, AT, ELSE, THEN, TO or another short word; counted already
+  void fullStop();
+  void commentLine();
+  void comma();
+  void openLevel();  // IF, WHEN, AT
   void elseWord();
-  void fullStopResets();
-  void pass();
 
   Run& run_;
+  SourceItem& item_;               // run.item
+  Batcher& batcher_;               // run.batcher
+  std::uint32_t& outputWordCount_;  // run.mainLoop.outputWordCount
 };
 
 }  // namespace qm

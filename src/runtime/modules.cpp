@@ -1,5 +1,6 @@
 #include "runtime/modules.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@ std::string moduleNameOf(std::string_view nameField) {
   return upperCase(nameField.substr(0, n));
 }
 
-int Modules::call(std::string_view nameField, std::initializer_list<void*> params) {
-  // The name in upper case, in place for names of usual length (calls come per sentence
-  // and per picture, so no string is made for them).
+Modules::Modules(Run& run) : run_(run), returnCode_(run.returnCode) {}
+
+ModuleEntry Modules::find(std::string_view nameField) {
+  // The name in upper case, in place for names of usual length.
   std::size_t n = nameField.find(' ');
   if (n == std::string_view::npos) n = nameField.size();
   char shortName[64];
@@ -37,9 +39,14 @@ int Modules::call(std::string_view nameField, std::initializer_list<void*> param
     if (d.name == name) entry = d.entry;
   if (!entry) entry = findModule(name);
   if (!entry) moduleNotFoundError(run_, name);
-  int rc = entry(run_, params.begin(), params.size());
-  run_.returnCode = rc;
-  return rc;
+  if (nameField.size() <= sizeof Remembered::text) {
+    Remembered& r = remembered_[nextRemembered_];
+    nextRemembered_ = (nextRemembered_ + 1) % kRemembered;
+    r.size = nameField.size();
+    std::memcpy(r.text, nameField.data(), nameField.size());
+    r.entry = entry;
+  }
+  return entry;
 }
 
 void missingFileError(Run& run) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,14 +30,21 @@ std::string moduleNameOf(std::string_view nameField);
 
 class Modules {
  public:
-  explicit Modules(Run& run) : run_(run) {}
+  explicit Modules(Run& run);
   // Calls the named module. The callee's return code becomes the run's return code and is
   // returned. An unknown module ends the run with run-time error 173.
-  int call(std::string_view nameField, std::initializer_list<void*> params);
+  int call(std::string_view nameField, std::initializer_list<void*> params) {
+    ModuleEntry entry = remembered(nameField);
+    if (!entry) entry = find(nameField);
+    const int rc = entry(run_, params.begin(), params.size());
+    returnCode_ = rc;
+    return rc;
+  }
   // Adds a module for this run only, found before the system's own (a program that embeds
   // the engine with its own hook; tests).
   void define(std::string_view upperName, ModuleEntry entry) {
     defined_.push_back({std::string(upperName), entry});
+    for (Remembered& r : remembered_) r = Remembered{};  // a name may now mean another module
   }
 
  private:
@@ -44,8 +52,31 @@ class Modules {
     std::string name;
     ModuleEntry entry;
   };
+  // The module found for a recently called name field, kept by the field's exact text (not
+  // cut, not upper-cased): the hook name field and "COBPIC", called for every sentence and
+  // every picture, find their module with one compare.
+  struct Remembered {
+    std::size_t size = std::string_view::npos;  // npos: empty
+    char text[32] = {};
+    ModuleEntry entry = nullptr;
+  };
+  static constexpr std::size_t kRemembered = 4;
+
+  ModuleEntry remembered(std::string_view nameField) const {
+    for (const Remembered& r : remembered_)
+      if (r.size == nameField.size() && std::memcmp(r.text, nameField.data(), nameField.size()) == 0)
+        return r.entry;
+    return nullptr;
+  }
+  // The name cut and upper-cased, looked up among the defined modules and then the system's;
+  // remembered when found, run-time error 173 when not.
+  ModuleEntry find(std::string_view nameField);
+
   Run& run_;
+  int& returnCode_;  // run.returnCode
   std::vector<Defined> defined_;
+  Remembered remembered_[kRemembered];
+  std::size_t nextRemembered_ = 0;
 };
 
 // Run-time errors: the platform's message on the console, then the end of the run with the

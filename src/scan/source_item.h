@@ -73,14 +73,30 @@ struct SourceItem {
   // The hook-table entry image: Size, InputColumn, OutputColumn, Indent (3 bytes each,
   // big-endian), Mark, Type, Subtype, then the first 80 characters of the text.
   void toEntry(unsigned char* out) const {
-    putBigEndian(out + 0, size, 3);
-    putBigEndian(out + 3, inputColumn, 3);
-    putBigEndian(out + 6, outputColumn, 3);
-    putBigEndian(out + 9, indent, 3);
-    out[12] = static_cast<unsigned char>(mark);
-    out[13] = static_cast<unsigned char>(type);
-    out[14] = static_cast<unsigned char>(subtype);
-    std::memcpy(out + 15, text, 80);
+    // Each 3-byte field goes out as one 4-byte store of its big-endian bytes and a zero; the
+    // next store covers the zero.
+    const auto put24 = [](unsigned char* p, std::uint32_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      const std::uint32_t w = __builtin_bswap32(v << 8);
+      std::memcpy(p, &w, 4);
+#else
+      p[0] = static_cast<unsigned char>(v >> 16);
+      p[1] = static_cast<unsigned char>(v >> 8);
+      p[2] = static_cast<unsigned char>(v);
+      p[3] = 0;
+#endif
+    };
+    put24(out + 0, size);
+    put24(out + 3, inputColumn);
+    put24(out + 6, outputColumn);
+    put24(out + 9, indent);
+    // Mark, Type, Subtype and the text lie together in the item as in the entry: bytes 12-94
+    // are one copy of 83 bytes.
+    static_assert(offsetof(SourceItem, type) == offsetof(SourceItem, mark) + 1 &&
+                  offsetof(SourceItem, subtype) == offsetof(SourceItem, mark) + 2 &&
+                  offsetof(SourceItem, text) == offsetof(SourceItem, mark) + 3);
+    std::memcpy(out + 12, reinterpret_cast<const unsigned char*>(this) + offsetof(SourceItem, mark),
+                83);
   }
 };
 

@@ -186,3 +186,39 @@ TEST(Batcher, BatchLimitSetByTheHook) {
     EXPECT_EQ(counts(s.calls()), c.counts) << c.name;
   }
 }
+
+// The formatter hands separators and words to the batcher by paths of their own; the slices,
+// the limit and LastItemSubtype must come out as through addOutputItem.
+TEST(Batcher, SlicesOfFormattedSentences) {
+  auto slices = [](std::vector<long> head, int n, long size, std::vector<long> tail) {
+    head.insert(head.end(), n, size);
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  struct Case {
+    const char* name;
+    qm::ModuleEntry hook;
+    std::uint32_t tableLimit;  // BatchLimit put into the table before the first item
+    std::vector<long> counts;
+  };
+  // 300 words with a space item between them (599 items), then "05" and a space item.
+  const Case cases[] = {
+      {"HOOKDUMP", nullptr, 500, {500, 99, 2}},
+      {"HOOKDUMP", nullptr, 3, slices({}, 199, 3, {2, 2})},
+      // The hook's limit counts from the batch after its first call.
+      {"TWO", limitTwoHook, 500, slices({500}, 49, 2, {1, 2})},
+  };
+  for (const Case& c : cases) {
+    StreamRun s(c.name);
+    if (c.hook) s.run->modules.define(c.name, c.hook);
+    s.run->batcher.table.setBatchLimit(c.tableLimit);
+    std::string sentence;
+    for (int i = 1; i <= 300; ++i) sentence += "W" + std::to_string(i) + (i == 300 ? "." : " ");
+    s.formatSentence(sentence);
+    s.format('W', "05", 'L');
+    s.format(' ', " ");
+    EXPECT_EQ(s.run->batcher.lastItemSubtype, 'L') << c.name;
+    s.format('.', ".");
+    EXPECT_EQ(counts(s.calls()), c.counts) << c.name << " " << c.tableLimit;
+  }
+}

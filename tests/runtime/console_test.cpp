@@ -124,6 +124,37 @@ TEST_F(ModulesTest, UnknownModuleIsRunTimeError173) {
   EXPECT_EQ(out.str(), "\nFailed to find program NOSUCH\nRun time error number: 173\n");
 }
 
+int returnsOne(qm::Run&, void* const*, std::size_t) { return 1; }
+int returnsTwo(qm::Run&, void* const*, std::size_t) { return 2; }
+
+// A call by a name field already called finds its module again; what it finds must follow
+// the field's text and every module defined since.
+TEST_F(ModulesTest, RepeatedCallsFollowTheNameAndLaterDefinitions) {
+  char field[30];
+  qm::putText(field, sizeof field, "one");
+  const std::string_view name(field, sizeof field);
+  run->modules.define("ONE", returnsOne);
+  run->modules.define("TWO", returnsTwo);
+  EXPECT_EQ(run->modules.call(name, {}), 1);
+  EXPECT_EQ(run->modules.call(name, {}), 1);
+  qm::putText(field, sizeof field, "two");  // the same field, another name
+  EXPECT_EQ(run->modules.call(name, {}), 2);
+  EXPECT_EQ(run->returnCode, 2);
+  run->modules.define("ONE", returnsTwo);  // defined again: the later definition wins
+  qm::putText(field, sizeof field, "one");
+  EXPECT_EQ(run->modules.call(name, {}), 2);
+  // Five names in turn, more than are kept at once, each still finds its own module.
+  for (int round = 0; round < 2; ++round) {
+    for (const char* n : {"one", "two", "ONE", "TWO", "One two"}) {
+      const std::string_view s(n);
+      EXPECT_EQ(run->modules.call(s, {}), 2) << n;
+    }
+  }
+  run->modules.define("TWO", returnsOne);
+  EXPECT_EQ(run->modules.call("TWO", {}), 1);
+  EXPECT_EQ(endCode([](qm::Run& r) { r.modules.call("three", {}); }), 173);
+}
+
 TEST_F(ModulesTest, OtherRunTimeErrors) {
   EXPECT_EQ(endCode([](qm::Run& r) { qm::missingFileError(r); }), 13);
   EXPECT_EQ(endCode([](qm::Run& r) { qm::moduleLoadError(r, "PTHOOK"); }), 198);
