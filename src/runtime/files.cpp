@@ -6,14 +6,71 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/bytes.h"
 
 namespace qm {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+// Records up to this length can take the plain-line path of a read, which loads up to
+// kPlainLength + 32 bytes from the read position in whole 32-byte steps; the input buffer
+// keeps kPadding bytes after its data so that those loads (and those that readView() allows
+// its caller) stay inside it.
+constexpr std::size_t kPlainLength = 96;
+constexpr std::size_t kPadding = kPlainLength + 32;
 constexpr std::size_t kMaxNameLength = 66;
 constexpr std::size_t kOutputBlock = 1 << 15;
+// The offset of the first byte below 0x1B in p[0, n), or a value of at least n when there is
+// none. Whole blocks are examined: the bytes up to n rounded up to 32 must be readable.
+std::size_t firstControl(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  using V = __m128i;
+  const V highest = _mm_set1_epi8(0x1A), zero = _mm_setzero_si128();
+  // 32 bytes a step; a byte of at most 0x1A saturates to zero.
+  for (std::size_t k = 0; k < n; k += 32) {
+    const V a = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest), zero);
+    const V b = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k + 16)), highest), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
+      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                         static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+      return k + static_cast<unsigned>(__builtin_ctz(m));
+    }
+  }
+  return n;
+#else
+  for (std::size_t k = 0; k < n; ++k)
+    if (static_cast<unsigned char>(p[k]) < 0x1B) return k;
+  return n;
+#endif
+}
+
+// record[0, length) := the first n bytes of src (n <= length), then spaces. Only bytes of
+// src before n rounded up to 16 are loaded.
+void copyPadded(char* record, const char* src, std::size_t n, std::size_t length) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  using V = __m128i;
+  for (; k + 16 <= n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<V*>(record + k), _mm_loadu_si128(reinterpret_cast<const V*>(src + k)));
+  const V spaces = _mm_set1_epi8(' ');
+  if (k < n && k + 16 <= length) {
+    // The block where the text ends: lanes below n keep it, the others become spaces.
+    const V index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const V keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(n - k)));
+    const V x = _mm_loadu_si128(reinterpret_cast<const V*>(src + k));
+    _mm_storeu_si128(reinterpret_cast<V*>(record + k),
+                     _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, spaces)));
+    k += 16;
+  }
+  for (; k + 16 <= length; k += 16) _mm_storeu_si128(reinterpret_cast<V*>(record + k), spaces);
+#endif
+  for (; k < length; ++k) record[k] = k < n ? src[k] : ' ';
+}
+
 }  // namespace
 
 std::string FileSystem::nameOf(std::string_view nameField) {
@@ -59,7 +116,7 @@ bool InputFile::open(const FileSystem& fs, std::string_view nameField) {
     fp_ = nullptr;
     return false;
   }
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kBufferSize + kPadding);
   cur_ = end_ = buffer_.data();
   open_ = true;
   ended_ = false;
@@ -73,8 +130,9 @@ void InputFile::openBytes(std::string_view bytes) {
   }
   // A copy: the bytes may belong to a file that is rewritten while it is read.
   buffer_.assign(bytes.begin(), bytes.end());
+  buffer_.resize(bytes.size() + kPadding);
   cur_ = buffer_.data();
-  end_ = cur_ + buffer_.size();
+  end_ = cur_ + bytes.size();
   open_ = true;
   ended_ = false;
 }
@@ -89,7 +147,7 @@ void InputFile::close() {
 int InputFile::peek() {
   if (cur_ == end_) {
     if (!fp_) return -1;
-    std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), fp_);
+    std::size_t n = std::fread(buffer_.data(), 1, kBufferSize, fp_);
     if (n == 0) return -1;
     cur_ = buffer_.data();
     end_ = cur_ + n;
@@ -110,8 +168,51 @@ int InputFile::next() {
 }
 
 bool InputFile::read(char* record, std::size_t length) {
+  const char* text;
+  std::size_t size;
+  if (!readView(record, length, text, size)) return false;
+  if (text != record) copyPadded(record, text, size, length);
+  return true;
+}
+
+// The common line is shown where it stands: one within the buffered bytes, holding no tab
+// or other control character, and ended by LF, CR LF or CR, or longer than the record. Any
+// other, and one whose line end may lie in the next buffer fill, goes to readLine().
+bool InputFile::readView(char* spare, std::size_t length, const char*& text, std::size_t& size) {
   tabOverflow_ = false;
   if (!open_ || ended_) return false;
+  if (length <= kPlainLength) {
+    const std::size_t avail = static_cast<std::size_t>(end_ - cur_);
+    const std::size_t stop = firstControl(cur_, length + 1);
+    std::size_t taken = stop, lineEnd = 1;
+    bool plain = true;
+    if (stop > length) {
+      // A full record with more text after it: that text comes back as the next record.
+      plain = avail > length;
+      taken = length;
+      lineEnd = 0;
+    } else if (stop >= avail) {
+      plain = false;
+    } else if (cur_[stop] == '\r') {
+      plain = stop + 1 < avail;
+      if (plain && cur_[stop + 1] == '\n') lineEnd = 2;
+    } else {
+      plain = cur_[stop] == '\n';
+    }
+    if (plain) {
+      text = cur_;
+      size = taken;
+      cur_ += taken + lineEnd;
+      return true;
+    }
+  }
+  text = spare;
+  size = length;
+  return readLine(spare, length);
+}
+
+// Any line, character by character where it must.
+bool InputFile::readLine(char* record, std::size_t length) {
   std::memset(record, ' ', length);
   std::size_t pos = 0;
   bool started = false;

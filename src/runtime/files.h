@@ -47,6 +47,12 @@ class InputFile {
   void openBytes(std::string_view bytes);                       // read a copy of `bytes`
   // The next record, padded with spaces to `length`; false at the end of the file.
   bool read(char* record, std::size_t length);
+  // The same record without a copy where possible: its first `size` characters are at
+  // `text`, the rest of the record being spaces. A plain line (the usual one) is shown where
+  // it stands in the input buffer, valid until the next read or close; any other is read
+  // into `spare` (`length` characters). The `length` bytes from `text` may all be loaded,
+  // though those from `size` on are no part of the record.
+  bool readView(char* spare, std::size_t length, const char*& text, std::size_t& size);
   // Set when the last record read had text pushed past `length` by a tab expansion.
   bool lastRecordTabOverflow() const { return tabOverflow_; }
   void close();
@@ -55,6 +61,7 @@ class InputFile {
 
  private:
   static bool isDropped(int c);
+  bool readLine(char* record, std::size_t length);
   int next();  // the next byte, or -1 at the end
   int peek();
   std::size_t plainRun(std::size_t limit) const;
