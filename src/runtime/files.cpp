@@ -11,43 +11,18 @@
 #endif
 
 #include "runtime/bytes.h"
+#include "runtime/plain_line.h"
 
 namespace qm {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
-// Records up to this length can take the plain-line path of a read, which loads up to
-// kPlainLength + 32 bytes from the read position in whole 32-byte steps; the input buffer
-// keeps kPadding bytes after its data so that those loads (and those that readView() allows
-// its caller) stay inside it.
-constexpr std::size_t kPlainLength = 96;
-constexpr std::size_t kPadding = kPlainLength + 32;
+// The plain-line path of a read loads up to kPlainLength + 32 bytes from the read position
+// in whole 32-byte steps; the input buffer keeps kPadding bytes after its data so that those
+// loads (and those that readView() allows its caller) stay inside it.
+constexpr std::size_t kPadding = InputFile::kPlainLength + 32;
 constexpr std::size_t kMaxNameLength = 66;
 constexpr std::size_t kOutputBlock = 1 << 15;
-// The offset of the first byte below 0x1B in p[0, n), or a value of at least n when there is
-// none. Whole blocks are examined: the bytes up to n rounded up to 32 must be readable.
-std::size_t firstControl(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-  using V = __m128i;
-  const V highest = _mm_set1_epi8(0x1A), zero = _mm_setzero_si128();
-  // 32 bytes a step; a byte of at most 0x1A saturates to zero.
-  for (std::size_t k = 0; k < n; k += 32) {
-    const V a = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest), zero);
-    const V b = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k + 16)), highest), zero);
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
-      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(a)) |
-                         static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
-      return k + static_cast<unsigned>(__builtin_ctz(m));
-    }
-  }
-  return n;
-#else
-  for (std::size_t k = 0; k < n; ++k)
-    if (static_cast<unsigned char>(p[k]) < 0x1B) return k;
-  return n;
-#endif
-}
-
 // record[0, length) := the first n bytes of src (n <= length), then spaces. Only bytes of
 // src before n rounded up to 16 are loaded.
 void copyPadded(char* record, const char* src, std::size_t n, std::size_t length) {
@@ -173,42 +148,6 @@ bool InputFile::read(char* record, std::size_t length) {
   if (!readView(record, length, text, size)) return false;
   if (text != record) copyPadded(record, text, size, length);
   return true;
-}
-
-// The common line is shown where it stands: one within the buffered bytes, holding no tab
-// or other control character, and ended by LF, CR LF or CR, or longer than the record. Any
-// other, and one whose line end may lie in the next buffer fill, goes to readLine().
-bool InputFile::readView(char* spare, std::size_t length, const char*& text, std::size_t& size) {
-  tabOverflow_ = false;
-  if (!open_ || ended_) return false;
-  if (length <= kPlainLength) {
-    const std::size_t avail = static_cast<std::size_t>(end_ - cur_);
-    const std::size_t stop = firstControl(cur_, length + 1);
-    std::size_t taken = stop, lineEnd = 1;
-    bool plain = true;
-    if (stop > length) {
-      // A full record with more text after it: that text comes back as the next record.
-      plain = avail > length;
-      taken = length;
-      lineEnd = 0;
-    } else if (stop >= avail) {
-      plain = false;
-    } else if (cur_[stop] == '\r') {
-      plain = stop + 1 < avail;
-      if (plain && cur_[stop + 1] == '\n') lineEnd = 2;
-    } else {
-      plain = cur_[stop] == '\n';
-    }
-    if (plain) {
-      text = cur_;
-      size = taken;
-      cur_ += taken + lineEnd;
-      return true;
-    }
-  }
-  text = spare;
-  size = length;
-  return readLine(spare, length);
 }
 
 // Any line, character by character where it must.

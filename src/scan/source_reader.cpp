@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,32 +75,32 @@ inline bool SourceReader::startLine() {
 #if defined(__SSE2__)
   using V = __m128i;
   // 66 positions: blocks at 0, 16, 32 and 48 and one at 50 that overlaps the fourth. The
-  // blank and J-or-K tests look at the blocks as they are copied; J (0x4A) and K (0x4B) are
-  // the two characters that give K with the low bit set.
+  // J-or-K test looks at the blocks as they are copied; J (0x4A) and K (0x4B) are the two
+  // characters that give K with the low bit set.
   constexpr unsigned kBlocks[] = {0, 16, 32, 48, kWidth - 16};
   const V spaces = _mm_set1_epi8(' '), k = _mm_set1_epi8('K'), low = _mm_set1_epi8(1);
-  V allSpaces = _mm_set1_epi8(-1), jk = _mm_setzero_si128();
-  auto look = [&](V x) {
-    allSpaces = _mm_and_si128(allSpaces, _mm_cmpeq_epi8(x, spaces));
-    jk = _mm_or_si128(jk, _mm_cmpeq_epi8(_mm_or_si128(x, low), k));
-  };
+  auto block = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); };
+  auto jOrK = [&](V x) { return _mm_cmpeq_epi8(_mm_or_si128(x, low), k); };
   const char* in = recordText_ + kFirst;
+  V jk = _mm_setzero_si128();
   for (unsigned b : kBlocks) {
-    const V x = _mm_loadu_si128(reinterpret_cast<const V*>(in + b));
+    const V x = block(in + b);
     _mm_storeu_si128(reinterpret_cast<V*>(out + b), x);
-    look(x);
+    jk = _mm_or_si128(jk, jOrK(x));
   }
   if (present < kWidth) {
     // The record text may be loaded to column 80: what lies past its end is overwritten by
     // spaces (with stores that may run past position 72, where the buffer holds spaces
     // already) and the blocks are looked at again.
     for (unsigned q = present; q < kWidth; q += 16) _mm_storeu_si128(reinterpret_cast<V*>(out + q), spaces);
-    allSpaces = _mm_set1_epi8(-1);
     jk = _mm_setzero_si128();
-    for (unsigned b : kBlocks) look(_mm_loadu_si128(reinterpret_cast<const V*>(out + b)));
+    for (unsigned b : kBlocks) jk = _mm_or_si128(jk, jOrK(block(out + b)));
   }
-  blank = _mm_movemask_epi8(allSpaces) == 0xFFFF;
   mayHoldWord = _mm_movemask_epi8(jk) != 0;
+  // Nearly every record that is not blank has a character in columns 7-22.
+  blank = _mm_movemask_epi8(_mm_cmpeq_epi8(block(out), spaces)) == 0xFFFF;
+  for (unsigned i = 1; blank && i < std::size(kBlocks); ++i)
+    blank = _mm_movemask_epi8(_mm_cmpeq_epi8(block(out + kBlocks[i]), spaces)) == 0xFFFF;
 #else
   std::memcpy(out, recordText_ + kFirst, present);
   std::memset(out + present, ' ', kWidth - present);
