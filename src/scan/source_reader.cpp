@@ -44,7 +44,7 @@ void SourceReader::open(std::string_view nameField) {
 
 void SourceReader::close() { file_.close(); }
 
-inline void SourceReader::readSourceRecord() {
+inline bool SourceReader::readSourceRecord() {
   bool got;
   if (source_) {
     std::memset(record_, ' ', sizeof record_);
@@ -56,9 +56,10 @@ inline void SourceReader::readSourceRecord() {
   }
   if (!got) {
     sourceEnded = true;
-    return;
+    return false;
   }
   ++lineCount;
+  return true;
 }
 
 // Positions 7-72 of the line buffer := columns 7-72 of the record, a record whose columns
@@ -70,7 +71,10 @@ inline bool SourceReader::startLine() {
   constexpr unsigned kWidth = kLastColumn - kIndicator + 1;  // 66
   char* out = lineBuffer + kFirst;
   const std::size_t size = recordSize_;
-  const unsigned present = size >= kLastColumn ? kWidth : size <= kFirst ? 0 : static_cast<unsigned>(size - kFirst);
+  // How many of columns 7-72 the record's text covers.
+  const auto present = [size] {
+    return size >= kLastColumn ? kWidth : size <= kFirst ? 0u : static_cast<unsigned>(size - kFirst);
+  };
   bool blank = true, mayHoldWord = false;
 #if defined(__SSE2__)
   using V = __m128i;
@@ -88,11 +92,11 @@ inline bool SourceReader::startLine() {
     _mm_storeu_si128(reinterpret_cast<V*>(out + b), x);
     jk = _mm_or_si128(jk, jOrK(x));
   }
-  if (present < kWidth) {
+  if (size < kLastColumn) {
     // The record text may be loaded to column 80: what lies past its end is overwritten by
     // spaces (with stores that may run past position 72, where the buffer holds spaces
     // already) and the blocks are looked at again.
-    for (unsigned q = present; q < kWidth; q += 16) _mm_storeu_si128(reinterpret_cast<V*>(out + q), spaces);
+    for (unsigned q = present(); q < kWidth; q += 16) _mm_storeu_si128(reinterpret_cast<V*>(out + q), spaces);
     jk = _mm_setzero_si128();
     for (unsigned b : kBlocks) jk = _mm_or_si128(jk, jOrK(block(out + b)));
   }
@@ -102,8 +106,8 @@ inline bool SourceReader::startLine() {
   for (unsigned i = 1; blank && i < std::size(kBlocks); ++i)
     blank = _mm_movemask_epi8(_mm_cmpeq_epi8(block(out + kBlocks[i]), spaces)) == 0xFFFF;
 #else
-  std::memcpy(out, recordText_ + kFirst, present);
-  std::memset(out + present, ' ', kWidth - present);
+  std::memcpy(out, recordText_ + kFirst, present());
+  std::memset(out + present(), ' ', kWidth - present());
   for (unsigned i = 0; i < kWidth; ++i) {
     blank = blank && out[i] == ' ';
     mayHoldWord = mayHoldWord || out[i] == 'J' || out[i] == 'K';
@@ -154,9 +158,9 @@ bool SourceReader::readLogicalLine() {
   if (filledTo_ > kLastColumn) std::memset(lineBuffer + kLastColumn, ' ', filledTo_ - kLastColumn);
   bool mayHoldWord = startLine();
 
-  readSourceRecord();  // the look-ahead
   unsigned append = kLastColumn;
-  if (!sourceEnded && column(kIndicator) == '-') append = joinContinuations(mayHoldWord);
+  if (readSourceRecord() && column(kIndicator) == '-')  // the look-ahead continues the line
+    append = joinContinuations(mayHoldWord);
 
   lineEnd = append;
   filledTo_ = append < kLineEndLimit ? append : kLineEndLimit - 1;

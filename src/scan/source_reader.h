@@ -52,7 +52,7 @@ class SourceReader {
   ReaderState state = ReaderState::Initial;
 
  private:
-  void readSourceRecord();
+  bool readSourceRecord();  // false at the end of the source
   char column(unsigned c) const { return c <= recordSize_ ? recordText_[c - 1] : ' '; }
   bool startLine();
   unsigned joinContinuations(bool& mayHoldWord);
