@@ -6,14 +6,46 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/bytes.h"
+#include "runtime/plain_line.h"
 
 namespace qm {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+// The plain-line path of a read loads up to kPlainLength + 32 bytes from the read position
+// in whole 32-byte steps; the input buffer keeps kPadding bytes after its data so that those
+// loads (and those that readView() allows its caller) stay inside it.
+constexpr std::size_t kPadding = InputFile::kPlainLength + 32;
 constexpr std::size_t kMaxNameLength = 66;
 constexpr std::size_t kOutputBlock = 1 << 15;
+// record[0, length) := the first n bytes of src (n <= length), then spaces. Only bytes of
+// src before n rounded up to 16 are loaded.
+void copyPadded(char* record, const char* src, std::size_t n, std::size_t length) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  using V = __m128i;
+  for (; k + 16 <= n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<V*>(record + k), _mm_loadu_si128(reinterpret_cast<const V*>(src + k)));
+  const V spaces = _mm_set1_epi8(' ');
+  if (k < n && k + 16 <= length) {
+    // The block where the text ends: lanes below n keep it, the others become spaces.
+    const V index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const V keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(n - k)));
+    const V x = _mm_loadu_si128(reinterpret_cast<const V*>(src + k));
+    _mm_storeu_si128(reinterpret_cast<V*>(record + k),
+                     _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, spaces)));
+    k += 16;
+  }
+  for (; k + 16 <= length; k += 16) _mm_storeu_si128(reinterpret_cast<V*>(record + k), spaces);
+#endif
+  for (; k < length; ++k) record[k] = k < n ? src[k] : ' ';
+}
+
 }  // namespace
 
 std::string FileSystem::nameOf(std::string_view nameField) {
@@ -59,7 +91,7 @@ bool InputFile::open(const FileSystem& fs, std::string_view nameField) {
     fp_ = nullptr;
     return false;
   }
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kBufferSize + kPadding);
   cur_ = end_ = buffer_.data();
   open_ = true;
   ended_ = false;
@@ -73,8 +105,9 @@ void InputFile::openBytes(std::string_view bytes) {
   }
   // A copy: the bytes may belong to a file that is rewritten while it is read.
   buffer_.assign(bytes.begin(), bytes.end());
+  buffer_.resize(bytes.size() + kPadding);
   cur_ = buffer_.data();
-  end_ = cur_ + buffer_.size();
+  end_ = cur_ + bytes.size();
   open_ = true;
   ended_ = false;
 }
@@ -89,7 +122,7 @@ void InputFile::close() {
 int InputFile::peek() {
   if (cur_ == end_) {
     if (!fp_) return -1;
-    std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), fp_);
+    std::size_t n = std::fread(buffer_.data(), 1, kBufferSize, fp_);
     if (n == 0) return -1;
     cur_ = buffer_.data();
     end_ = cur_ + n;
@@ -110,8 +143,15 @@ int InputFile::next() {
 }
 
 bool InputFile::read(char* record, std::size_t length) {
-  tabOverflow_ = false;
-  if (!open_ || ended_) return false;
+  const char* text;
+  std::size_t size;
+  if (!readView(record, length, text, size)) return false;
+  if (text != record) copyPadded(record, text, size, length);
+  return true;
+}
+
+// Any line, character by character where it must.
+bool InputFile::readLine(char* record, std::size_t length) {
   std::memset(record, ' ', length);
   std::size_t pos = 0;
   bool started = false;

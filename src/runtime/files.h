@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/plain_line.h"
+
 namespace qm {
 
 // An in-memory folder: file name -> contents. Used instead of the current directory when given.
@@ -48,6 +50,22 @@ class InputFile {
   void openBytes(std::string_view bytes);                       // read a copy of `bytes`
   // The next record, padded with spaces to `length`; false at the end of the file.
   bool read(char* record, std::size_t length);
+  // The same record without a copy where possible: its first `size` characters are at
+  // `text`, the rest of the record being spaces. A plain line (the usual one) is shown where
+  // it stands in the input buffer, valid until the next read or close; any other is read
+  // into `spare` (`length` characters). The `length` bytes from `text` may all be loaded,
+  // though those from `size` on are no part of the record.
+  bool readView(char* spare, std::size_t length, const char*& text, std::size_t& size) {
+    tabOverflow_ = false;
+    if (!open_ || ended_) return false;
+    text = cur_;
+    if (takePlainLine(length, size)) return true;
+    text = spare;
+    size = length;
+    return readLine(spare, length);
+  }
+  // Records up to this length can be read as plain lines.
+  static constexpr std::size_t kPlainLength = 96;
   // Set when the last record read had text pushed past `length` by a tab expansion.
   bool lastRecordTabOverflow() const { return tabOverflow_; }
   void close();
@@ -56,6 +74,8 @@ class InputFile {
 
  private:
   static bool isDropped(int c);
+  bool takePlainLine(std::size_t length, std::size_t& size);
+  bool readLine(char* record, std::size_t length);
   int next();  // the next byte, or -1 at the end
   int peek();
   std::size_t plainRun(std::size_t limit) const;
@@ -70,6 +90,33 @@ class InputFile {
   const char* cur_ = nullptr;
   const char* end_ = nullptr;
 };
+
+// The common line, consumed here with its text left where it stands: one within the buffered
+// bytes, holding no tab or other control character, and ended by LF, CR LF or CR, or longer
+// than the record. Any other, and one whose line end may lie in the next buffer fill, is left
+// to readLine(): false, nothing consumed.
+inline bool InputFile::takePlainLine(std::size_t length, std::size_t& size) {
+  if (length > kPlainLength) return false;
+  const std::size_t avail = static_cast<std::size_t>(end_ - cur_);
+  const std::size_t stop = firstControl(cur_, length + 1);
+  std::size_t lineEnd = 1;
+  size = stop;
+  if (stop > length) {
+    // A full record with more text after it: that text comes back as the next record.
+    if (avail <= length) return false;
+    size = length;
+    lineEnd = 0;
+  } else if (stop >= avail) {
+    return false;
+  } else if (cur_[stop] == '\r') {
+    if (stop + 1 >= avail) return false;
+    if (cur_[stop + 1] == '\n') lineEnd = 2;
+  } else if (cur_[stop] != '\n') {
+    return false;
+  }
+  cur_ += size + lineEnd;
+  return true;
+}
 
 // Writing: trailing spaces are removed; "after advancing n lines" writes n LF, the text, CR;
 // "after advancing page" writes FF, the text, CR.

@@ -2,6 +2,7 @@
 // continuation lines), with one record of look-ahead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -51,13 +52,20 @@ class SourceReader {
   ReaderState state = ReaderState::Initial;
 
  private:
-  void readSourceRecord();
-  LineKind classify() const;
+  bool readSourceRecord();  // false at the end of the source
+  char column(unsigned c) const { return c <= recordSize_ ? recordText_[c - 1] : ' '; }
+  bool startLine();
+  unsigned joinContinuations(bool& mayHoldWord);
+  bool holdsListingControlWord() const;
 
   Run& run_;
   InputFile file_;
   RecordSource* source_ = nullptr;
   char record_[kRecordSize];
+  // The record area: the current record's first recordSize_ columns are at recordText_ (in
+  // record_, or in the input file's buffer), the rest of its columns are spaces.
+  const char* recordText_ = record_;
+  std::size_t recordSize_ = 0;
   LineKind kind_ = LineKind::Ordinary;
   // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
   unsigned filledTo_ = kLineBufferSize;

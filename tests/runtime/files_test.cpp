@@ -88,6 +88,73 @@ TEST(InputFile, TabPastTheRecordEndIsFlagged) {
   EXPECT_FALSE(file.lastRecordTabOverflow());
 }
 
+// The records that one line of `text` gives as 80-column records: pieces of 80, padded.
+std::vector<std::string> pieces(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  do {
+    out.push_back(pad(text.substr(at, 80), 80));
+    at += 80;
+  } while (at < text.size());
+  return out;
+}
+
+std::string letters(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
+  return s;
+}
+
+TEST(InputFile, LineEndsAtEveryBlockPosition) {
+  // Plain lines are taken 16 and 32 bytes at a time: lengths on both sides of every block
+  // edge and of the record length, each line end, a control character at block edges.
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    for (std::size_t n = 0; n <= 170; ++n) {
+      std::string line = letters(n);
+      std::vector<std::string> expected = pieces(line);
+      expected.push_back(pad("NEXT", 80));
+      EXPECT_EQ(records(line + end + "NEXT" + end, 80), expected) << n << " " << end.size();
+      EXPECT_EQ(records(line + end + "NEXT", 80), expected) << n << " unterminated next";
+      if (n > 0) {
+        expected.pop_back();
+        EXPECT_EQ(records(line, 80), expected) << n << " unterminated";
+      }
+    }
+  }
+  const std::string line = letters(100);
+  for (std::size_t at : {0, 1, 15, 16, 31, 32, 33, 63, 64, 79, 80, 81, 95, 96}) {
+    std::string withNul = line;
+    withNul.insert(at, 1, '\0');
+    std::vector<std::string> expected = pieces(line);
+    expected.push_back(pad("Z", 80));
+    EXPECT_EQ(records(withNul + "\nZ\n", 80), expected) << at;
+    std::string withTab = line.substr(0, at) + "\t" + line.substr(at);
+    std::string expanded = line.substr(0, at) + std::string(8 - at % 8, ' ') + line.substr(at);
+    expected = pieces(expanded);
+    expected.push_back(pad("Z", 80));
+    EXPECT_EQ(records(withTab + "\nZ\n", 80), expected) << at;
+  }
+}
+
+TEST(InputFile, ViewOfAPlainLineAndOfAnyOther) {
+  qm::InputFile file;
+  file.openBytes("PLAIN LINE\nTAB\tX\n" + letters(85) + "\n");
+  char spare[80];
+  const char* text = nullptr;
+  std::size_t size = 0;
+  ASSERT_TRUE(file.readView(spare, 80, text, size));
+  EXPECT_NE(text, spare);
+  EXPECT_EQ(std::string(text, size), "PLAIN LINE");
+  ASSERT_TRUE(file.readView(spare, 80, text, size));
+  EXPECT_EQ(text, spare);  // the tab needs the character loop
+  EXPECT_EQ(std::string(text, size), pad("TAB     X", 80));
+  ASSERT_TRUE(file.readView(spare, 80, text, size));
+  EXPECT_EQ(std::string(text, size), letters(80));
+  ASSERT_TRUE(file.readView(spare, 80, text, size));
+  EXPECT_EQ(std::string(text, size), letters(85).substr(80));
+  EXPECT_FALSE(file.readView(spare, 80, text, size));
+}
+
 TEST(FileSystem, NameFieldAndCaseResolution) {
   qm::MemoryFiles memory;
   memory.files["PAYROLL.CBL"] = "";
@@ -163,6 +230,47 @@ TEST_F(FolderTest, ReadsAcrossTheBufferBoundary) {
   EXPECT_EQ(n, 820 + 1 + 5000);
   EXPECT_EQ(afterLong, pad("B", 80));
   EXPECT_EQ(last, pad("LINE 4999", 80));
+}
+
+TEST_F(FolderTest, PlainLinesAcrossManyBufferFills) {
+  // Lines of every length from 1 to 91 with mixed line ends, so that lines and CR LF pairs
+  // straddle buffer fills at many offsets (no empty line: after a CR it would vanish).
+  std::string bytes;
+  std::vector<std::string> expected;
+  const char* ends[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; i < 8000; ++i) {
+    std::string line = letters(static_cast<std::size_t>(i * 7 % 91 + 1));
+    bytes += line + ends[i % 3];
+    for (const std::string& r : pieces(line)) expected.push_back(r);
+  }
+  write("MANY.TXT", bytes);
+  qm::InputFile file;
+  ASSERT_TRUE(file.open(fs_, "MANY.TXT"));
+  std::vector<std::string> got;
+  char spare[80];
+  const char* text;
+  std::size_t size;
+  while (file.readView(spare, 80, text, size)) got.push_back(pad(std::string(text, size), 80));
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(FolderTest, FullRecordWhoseLineEndStartsTheNextFill) {
+  // 818 lines of 80 bytes and one of 16 fill the first 65456 bytes; the next line has 80
+  // characters and its LF is the first byte of the second fill.
+  std::string bytes;
+  for (int i = 0; i < 818; ++i) bytes += std::string(79, 'X') + "\n";
+  bytes += std::string(15, 'Y') + "\n" + letters(80) + "\nNEXT\n";
+  write("EDGE.TXT", bytes);
+  qm::InputFile file;
+  ASSERT_TRUE(file.open(fs_, "EDGE.TXT"));
+  std::string record(80, ' ');
+  std::vector<std::string> last;
+  while (file.read(record.data(), 80)) last.push_back(record);
+  ASSERT_EQ(last.size(), 818u + 3u);
+  EXPECT_EQ(last[818], pad(std::string(15, 'Y'), 80));
+  EXPECT_EQ(last[819], letters(80));
+  EXPECT_EQ(last[820], pad("NEXT", 80));
 }
 
 TEST_F(FolderTest, FolderIsNoInputFile) {

@@ -213,6 +213,50 @@ TEST_F(ReaderTest, ListingControlWordInContinuationText) {
   EXPECT_EQ(r.lineKind(), LineKind::ListingControl);
 }
 
+TEST_F(ReaderTest, ColumnsAtTheEdgesOfTheCopiedBlocks) {
+  // Columns 7-72 are copied and tested in blocks of 16, the last one overlapping: words at
+  // their edges, and a single character in the first or the last column.
+  struct Case {
+    std::string record;
+    LineKind kind;
+  };
+  const Case cases[] = {
+      {at(68, "EJECT"), LineKind::ListingControl},
+      {at(68, "SKIP2"), LineKind::ListingControl},
+      {at(53, "EJECT"), LineKind::ListingControl},
+      {at(20, "SKIP1"), LineKind::ListingControl},
+      {at(72, "X"), LineKind::Ordinary},
+      {at(7, "*"), LineKind::Comment},
+  };
+  for (const Case& c : cases) {
+    qm::SourceReader& r = openLines({c.record});
+    ASSERT_TRUE(r.readLogicalLine()) << c.record;
+    EXPECT_EQ(r.lineKind(), c.kind) << c.record;
+    EXPECT_EQ(positions(7, 72), (c.record + std::string(80, ' ')).substr(6, 66)) << c.record;
+  }
+}
+
+TEST_F(ReaderTest, ShortRecordsArePaddedWhateverFollowsThem) {
+  // A line shorter than 72 columns: what follows it in the file (the next line, or the text
+  // joined to the line before) never shows in its positions.
+  const std::string full = at(7, "-", std::string(66, 'Q'));
+  for (unsigned n = 0; n <= 72; ++n) {
+    std::string shortLine = at(8, "SKIP1 " + std::string(66, 'S')).substr(0, n);
+    qm::SourceReader& r = openLines({at(8, "A"), full, shortLine, at(7, "*", std::string(60, 'J'))});
+    ASSERT_TRUE(r.readLogicalLine());
+    EXPECT_EQ(r.lineEnd, 72u + 61u);
+    ASSERT_TRUE(r.readLogicalLine());
+    const bool blank = n <= 7;  // column 7 is a space
+    const std::string expected = blank ? at(7, "*BLANK") : shortLine;
+    EXPECT_EQ(positions(1, 72), (expected + std::string(72, ' ')).substr(0, 72)) << n;
+    EXPECT_EQ(positions(73, 1000), std::string(928, ' ')) << n;
+    EXPECT_EQ(r.lineEnd, 72u);
+    EXPECT_EQ(r.lineKind(), n >= 12 ? LineKind::ListingControl : blank ? LineKind::Comment
+                                                                       : LineKind::Ordinary)
+        << n;
+  }
+}
+
 TEST_F(ReaderTest, LineCountIncludesTheLookAheadRecord) {
   qm::SourceReader& r = openLines({at(8, "ONE."), at(8, "TWO"), at(7, "-", at(12, "TWO-B")),
                                    at(8, "THREE.")});
