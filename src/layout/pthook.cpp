@@ -235,7 +235,7 @@ class Hook {
 
   void complete() {
     layout::LayoutTable& t = s_.table;
-    const bool exact = s_.options.apply(t, layout::layOutStructure(t));
+    const bool exact = s_.options.apply(t, layout::layOutValues(t));
     s_.report.writeStructure(run_, t, exact);
     s_.options.exportStructure(run_, t);
     t.itemCount = 0;
