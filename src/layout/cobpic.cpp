@@ -141,8 +141,11 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
     }
   }
   const char kind = kKindOfFlags[(flags >> 1) & 7];
-  return {kind, saturated(afterPoint ? integer : current), saturated(afterPoint ? current : 0),
-          saturated(size)};
+  const std::int64_t before = afterPoint ? integer : current, after = afterPoint ? current : 0;
+  if ((size | before | after) <= kCountLimit)  // none negative: the usual picture, in one test
+    return {kind, static_cast<std::int32_t>(before), static_cast<std::int32_t>(after),
+            static_cast<std::int32_t>(size)};
+  return {kind, saturated(before), saturated(after), saturated(size)};
 }
 
 }  // namespace
