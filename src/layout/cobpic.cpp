@@ -51,13 +51,23 @@ std::int32_t withoutTrailingSpaces(const char* p, std::int32_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
     const __m128i space = _mm_set1_epi8(' ');
+    // The characters of the 16-byte block at `at` that are not spaces, one bit each.
+    auto nonSpaces = [&](std::int32_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) & 0xFFFFu;
+    };
+    if (n <= 32) {
+      // The usual 30-character field: the first block and the one ending at the end, which
+      // may overlap it, as one mask of n bits.
+      const std::uint32_t mask = nonSpaces(0) | nonSpaces(n - 16) << (n - 16);
+      return static_cast<std::int32_t>(std::bit_width(mask));
+    }
     // 16-byte blocks from the end; the first block of the string may overlap the one after it,
     // so only the characters before `end` are looked at in it.
     std::int32_t end = n;
     std::int32_t at = n - 16;
     for (;;) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) & 0xFFFFu;
+      std::uint32_t mask = nonSpaces(at);
       mask &= (1u << (end - at)) - 1;  // end - at is 1 to 16
       if (mask != 0) return at + static_cast<std::int32_t>(std::bit_width(mask));
       if (at == 0) return 0;
@@ -70,18 +80,22 @@ std::int32_t withoutTrailingSpaces(const char* p, std::int32_t n) {
   return n;
 }
 
-}  // namespace
+// The kind by the character, edited and bit flags (kCharacter, kEdited and kBit shifted down
+// by one): character before edited before bit string before numeric.
+constexpr char kKindOfFlags[] = "NCECBCEC";
 
-PictureResult analysePicture(const char* picture, std::int32_t length) {
+// The analysis, inline in the module and in analysePicture.
+inline PictureResult analyse(const char* picture, std::int32_t length) {
   const std::int32_t n = withoutTrailingSpaces(picture, length < 0 ? 0 : length);
-  // Positions before and after the point, and all positions. They only grow, except by a
-  // repeat factor of 0 (as in X(0)), which takes one back; so they are added unbounded and
-  // cut to the 4-byte limit at such a step and at the end, which gives the same counts as
-  // cutting at every step. No count goes below zero. (A factor adds at most 999,999,999 for
-  // three characters, so no string of up to 2^31 characters overflows 64 bits.)
-  std::int64_t digits[2] = {0, 0};
-  std::int64_t size = 0;
-  int afterPoint = 0;
+  // All positions, and those on the current side of the point (before it until the first V,
+  // then after it); at the first V the count before the point is kept in `integer`. They
+  // only grow, except by a repeat factor of 0 (as in X(0)), which takes one back; so they
+  // are added unbounded and cut to the 4-byte limit at such a step and at the end, which
+  // gives the same counts as cutting at every step. No count goes below zero. (A factor adds
+  // at most 999,999,999 for three characters, so no string of up to 2^31 characters
+  // overflows 64 bits.)
+  std::int64_t size = 0, current = 0, integer = 0;
+  bool afterPoint = false;
   unsigned flags = 0;
   for (std::int32_t pos = 0; pos < n; ++pos) {
     const unsigned char c = static_cast<unsigned char>(picture[pos]);
@@ -89,11 +103,15 @@ PictureResult analysePicture(const char* picture, std::int32_t length) {
     if ((bits & kSpecial) == 0) {
       flags |= bits;
       size += bits & kCounts;
-      digits[afterPoint] += bits & kCounts;
+      current += bits & kCounts;
       continue;
     }
     if (c == 'V') {
-      afterPoint = 1;
+      if (!afterPoint) {
+        integer = current;
+        current = 0;
+        afterPoint = true;
+      }
       continue;
     }
     // Repeat factor: the digits up to ")". Other characters between the parentheses are
@@ -114,16 +132,26 @@ PictureResult analysePicture(const char* picture, std::int32_t length) {
     if (!anyDigit) continue;  // the loop's advance moves past the ")"
     if (repeat > 0) {
       size += repeat - 1;
-      digits[afterPoint] += repeat - 1;
+      current += repeat - 1;
     } else {
-      for (std::int64_t* count : {&size, &digits[afterPoint]}) {
+      for (std::int64_t* count : {&size, &current}) {
         if (*count > kCountLimit) *count = kCountLimit;
         if (*count > 0) --*count;
       }
     }
   }
-  const char kind = flags & kCharacter ? 'C' : flags & kEdited ? 'E' : flags & kBit ? 'B' : 'N';
-  return {kind, saturated(digits[0]), saturated(digits[1]), saturated(size)};
+  const char kind = kKindOfFlags[(flags >> 1) & 7];
+  const std::int64_t before = afterPoint ? integer : current, after = afterPoint ? current : 0;
+  if ((size | before | after) <= kCountLimit)  // none negative: the usual picture, in one test
+    return {kind, static_cast<std::int32_t>(before), static_cast<std::int32_t>(after),
+            static_cast<std::int32_t>(size)};
+  return {kind, saturated(before), saturated(after), saturated(size)};
+}
+
+}  // namespace
+
+PictureResult analysePicture(const char* picture, std::int32_t length) {
+  return analyse(picture, length);
 }
 
 int cobpicModule(Run&, void* const* params, std::size_t count) {
@@ -134,7 +162,7 @@ int cobpicModule(Run&, void* const* params, std::size_t count) {
   auto* integer = static_cast<unsigned char*>(params[3]);
   auto* decimal = static_cast<unsigned char*>(params[4]);
   auto* size = static_cast<unsigned char*>(params[5]);
-  PictureResult r = analysePicture(picture, getSigned32(lengthField));
+  PictureResult r = analyse(picture, getSigned32(lengthField));
   putSigned32(integer, r.integerDigits);
   putSigned32(decimal, r.decimalDigits);
   putSigned32(size, r.size);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "layout/layout_table.h"
@@ -68,13 +69,43 @@ inline constexpr PaddedWord kPic = padded("PIC"), kPicture = padded("PICTURE"),
                             kSynchronized = padded("SYNCHRONIZED"), kOccurs = padded("OCCURS"),
                             kDepending = padded("DEPENDING"), kRedefines = padded("REDEFINES");
 
+// The first four characters of every keyword, each given a slot of its own in a table of 32 by
+// one multiplication: a word whose first four characters are not those in their slot is no
+// keyword, which most words show in one look.
+inline constexpr std::uint32_t kHeads[] = {head("PIC "), head("PICT"), head("COPY"), head("COMP"),
+                                           head("SYNC"), head("OCCU"), head("DEPE"), head("REDE")};
+constexpr unsigned slotOf(std::uint32_t h, std::uint32_t multiplier) {
+  return static_cast<unsigned>((h * multiplier) >> 27);
+}
+constexpr bool separatesHeads(std::uint32_t multiplier) {
+  for (std::size_t i = 0; i < std::size(kHeads); ++i)
+    for (std::size_t j = i + 1; j < std::size(kHeads); ++j)
+      if (slotOf(kHeads[i], multiplier) == slotOf(kHeads[j], multiplier)) return false;
+  return true;
+}
+constexpr std::uint32_t findMultiplier() {
+  std::uint32_t m = 0x9E3779B1u;
+  while (!separatesHeads(m)) m += 2;
+  return m;
+}
+inline constexpr std::uint32_t kMultiplier = findMultiplier();
+struct HeadSlots {
+  std::uint32_t head[32];
+  constexpr HeadSlots() : head() {
+    for (std::uint32_t h : kHeads) head[slotOf(h, kMultiplier)] = h;
+  }
+};
+inline constexpr HeadSlots kHeadSlots;
+
 }  // namespace keyword_detail
 
 // Which keyword the 30-character word is. Its first four characters rule out all keywords but
 // a few, and only those few are compared in full.
 inline Keyword keywordOf(const char* w) {
   using namespace keyword_detail;
-  switch (head(w)) {
+  const std::uint32_t h = head(w);
+  if (kHeadSlots.head[slotOf(h, kMultiplier)] != h) return Keyword::None;
+  switch (h) {
     case head("PIC "): return sameWord(w, kPic) ? Keyword::Picture : Keyword::None;
     case head("PICT"): return sameWord(w, kPicture) ? Keyword::Picture : Keyword::None;
     case head("COPY"):

@@ -75,6 +75,15 @@ inline void putDigits(char* p, int width, std::int64_t v) {
   }
 }
 
+// The text of an entry as it is stored: spaces, then the three position fields "00000".
+struct BlankEntry {
+  char text[field::EntryLength];
+  constexpr BlankEntry() : text() {
+    for (int i = 0; i < field::EntryLength; ++i) text[i] = i < field::FirstStart ? ' ' : '0';
+  }
+};
+inline constexpr BlankEntry kBlankEntry;
+
 struct LayoutItem {
   char text[field::ItemLength];
   // Full-width values of the same fields.
@@ -114,29 +123,44 @@ struct LayoutEntry {
   bool closed;     // an OCCURS group whose REDEFINES all stay inside it
 
   const char* dataName() const { return text + field::DataName; }
+
+  // An entry as it is stored before the layout: its text spaces up to the three "00000"
+  // position fields, kind "G", no size, OCCURS or REDEFINES, not placed.
+  void reset() {
+    std::memcpy(text, kBlankEntry.text, sizeof text);
+    level = 0;
+    kind = 'G';
+    size = occurs = 0;
+    hasOccurs = redefines = false;
+    firstStart = currentStart = slack = 0;
+    placed = false;
+    object = -1;
+    memberEnd = 0;
+    closed = true;
+  }
 };
 
 struct LayoutTable {
-  LayoutEntry entries[kMaxItems];
+  // One entry more than a structure holds: the record layout builder builds each item in
+  // entry itemCount, and in the last one when the table is full.
+  LayoutEntry entries[kMaxItems + 1];
   int itemCount = 0;
+
+  // Where the next item is built.
+  LayoutEntry& next() { return entries[itemCount < kMaxItems ? itemCount : kMaxItems]; }
 
   // Stores the item as the next entry: its first 80 characters and three "00000" fields.
   void add(const LayoutItem& item) {
     LayoutEntry& e = entries[itemCount++];
-    std::memcpy(e.text, item.text, 80);
-    e.text[79] = ' ';
-    std::memset(e.text + 80, '0', 15);
+    e.reset();
+    std::memcpy(e.text, item.text, 79);
     e.level = item.level;
     e.kind = item.kind();
     e.size = item.size;
     e.occurs = item.occurs;
     e.hasOccurs = item.hasOccurs;
     e.redefines = item.redefines;
-    e.firstStart = e.currentStart = e.slack = 0;
-    e.placed = false;
-    e.object = -1;
     e.memberEnd = itemCount;
-    e.closed = true;
   }
 };
 

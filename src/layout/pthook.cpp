@@ -31,8 +31,7 @@ struct PtHookState {
   layout::LayoutTable table;
   layout::Report report;
   layout::LayoutOptions options;  // --rules mf|ibm, --json, --csv
-  // Rebuilt at every call.
-  layout::LayoutItem item;
+  // Rebuilt at every call; the item itself is built in the table (LayoutTable::next()).
   const char* words[kHookEntries];  // the words of the sentence
 };
 
@@ -55,7 +54,6 @@ class Hook {
   int call() {
     s_.options.start(run_);
     if (s_.collector == CollectorState::Finished) return 0;
-    s_.item.clear();
     if (entry(1).type() == '$') {
       endOfInput();
       return 0;
@@ -92,16 +90,14 @@ class Hook {
   void setCursor(std::uint32_t i) { putBigEndian(table_ + 8, i, 4); }
 
   int dataEntry(const HookEntryView& levelEntry, const unsigned char* end) {
-    layout::LayoutItem& item = s_.item;
     // Level: the first two characters; a one-digit level such as 5 stands for 05.
     const char* lt = levelEntry.text();
-    if (lt[0] >= '0' && lt[0] <= '9' && lt[1] == ' ') {
-      item.text[Level] = '0';
-      item.text[Level + 1] = lt[0];
-    } else {
-      std::memcpy(item.text + Level, lt, 2);
+    char l0 = lt[0], l1 = lt[1];
+    if (isDigit(l0) && l1 == ' ') {
+      l1 = l0;
+      l0 = '0';
     }
-    item.level = levelValue(item.text + Level);
+    const int level = isDigit(l0) && isDigit(l1) ? (l0 - '0') * 10 + (l1 - '0') : 0;
 
     // Every word of the batch, so that a clause beyond the twentieth word still counts. No
     // entry before the level number is a word.
@@ -112,25 +108,40 @@ class Hook {
 
     if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
     static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
-    if (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)) return 0;
+    if ((level == 77 || level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)))
+      return 0;
 
-    if (w.is(2, "PICTURE") || w.is(2, "USAGE"))
+    // The item is built where the table stores it.
+    layout::LayoutEntry& item = s_.table.next();
+    item.reset();
+    item.level = level;
+    item.text[Level] = l0;
+    item.text[Level + 1] = l1;
+    const char* name = w.word(2);
+    static constexpr layout::PaddedWord kPicture = layout::padded("PICTURE"),
+                                        kUsage = layout::padded("USAGE");
+    if ((name[0] == 'P' && layout::sameWord(name, kPicture)) ||
+        (name[0] == 'U' && layout::sameWord(name, kUsage)))
       putText(item.text + DataName, kWordWidth, "FILLER");
     else
-      std::memcpy(item.text + DataName, w.word(2), kWordWidth);
+      std::memcpy(item.text + DataName, name, kWordWidth);
 
-    layout::sizeItem(run_, w, item);
-    occurs(w);
+    const char* picture = nullptr;
+    if (w.picture != 0) {
+      const int at = w.picture + 1;
+      picture = w.word(w.is(at, "IS") ? at + 1 : at);
+    }
+    layout::sizeItem(run_, {picture, w.usageKind, w.sync != 0}, item);
+    occurs(w, item);
     const int redefines = w.redefines;
     item.redefines = redefines != 0;
     item.text[RedefinesFlag] = redefines ? 'Y' : 'N';
     if (redefines) std::memcpy(item.text + ObjectName, w.word(redefines + 1), kWordWidth);
-    collect();
+    collect(item);
     return 0;
   }
 
-  void occurs(const layout::StatementWords& w) {
-    layout::LayoutItem& item = s_.item;
+  void occurs(const layout::StatementWords& w, layout::LayoutEntry& item) {
     const int at = w.occurs;
     if (at == 0) return;
     int countWord = at + 1;
@@ -155,61 +166,62 @@ class Hook {
     item.hasOccurs = true;
     if (!numeric) {
       value = 1;
-      note(" OCCURS count not numeric - taken as 1");
+      note(item, " OCCURS count not numeric - taken as 1");
     } else if (value > kMaxOccurs) {
       value = kMaxOccurs;
-      note(" OCCURS count too large - taken as 99999");
+      note(item, " OCCURS count too large - taken as 99999");
     }
     item.occurs = value;
     layout::putDigits(item.text + OccursCount, 5, value);
   }
 
-  void note(const char* what) {
-    std::string line(trimmed(s_.item.dataName(), kWordWidth));
+  void note(const layout::LayoutEntry& item, const char* what) {
+    std::string line(trimmed(item.dataName(), kWordWidth));
     line += what;
     run_.console.display(line);
   }
 
-  static int levelValue(const char* t) {
-    if (t[0] < '0' || t[0] > '9' || t[1] < '0' || t[1] > '9') return 0;
-    return (t[0] - '0') * 10 + (t[1] - '0');
-  }
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-  // The collector, for an item.
-  void collect() {
-    const bool top = s_.item.text[Level] == '0' && s_.item.text[Level + 1] == '1';
+  // The collector, for an item (built in the table's next entry).
+  void collect(layout::LayoutEntry& item) {
+    layout::LayoutTable& t = s_.table;
+    const bool top = item.text[Level] == '0' && item.text[Level + 1] == '1';
     switch (s_.collector) {
       case CollectorState::Waiting:
         if (!top) {
           run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
-          run_.console.display(std::string_view(s_.item.text, sizeof s_.item.text));
+          // The 85 characters of the item: the entry's first 79 and the spare spaces.
+          char text[layout::field::ItemLength];
+          std::memcpy(text, item.text, 79);
+          std::memset(text + 79, ' ', sizeof text - 79);
+          run_.console.display(std::string_view(text, sizeof text));
           return;
         }
         break;
       case CollectorState::Collecting:
-        if (top) complete();
+        if (top) {
+          complete();
+          if (&item != &t.entries[0]) t.entries[0] = item;  // the new structure's first entry
+        }
         break;
       case CollectorState::Finished:
         return;
     }
     if (top) {
-      s_.table.itemCount = 0;
+      t.itemCount = 0;
       s_.collector = CollectorState::Collecting;
     }
-    add();
-  }
-
-  void add() {
-    layout::LayoutTable& t = s_.table;
     if (t.itemCount >= layout::kMaxItems) {
       // The name as it came: entry 4 of a sentence on a line of its own.
-      const char* name = count_ >= 4 ? entry(4).text() : s_.item.dataName();
+      const char* name = count_ >= 4 ? entry(4).text() : item.dataName();
       std::string line(name, kWordWidth);
       line += " ignored - table overflow";
       run_.console.display(line);
       return;
     }
-    t.add(s_.item);
+    t.entries[t.itemCount].memberEnd = t.itemCount + 1;
+    ++t.itemCount;
     s_.options.added(t.itemCount - 1, s_.words, wordCount_);
   }
 
@@ -223,7 +235,7 @@ class Hook {
 
   void complete() {
     layout::LayoutTable& t = s_.table;
-    const bool exact = s_.options.apply(t, layout::layOutStructure(t));
+    const bool exact = s_.options.apply(t, layout::layOutValues(t));
     s_.report.writeStructure(run_, t, exact);
     s_.options.exportStructure(run_, t);
     t.itemCount = 0;

@@ -18,24 +18,25 @@ int binaryBytes(std::int64_t digits) {
   return (kDigitTable[2 * (d - 1)] - '0') * 10 + (kDigitTable[2 * (d - 1) + 1] - '0');
 }
 
-void setKind(LayoutItem& item, char kind) { item.text[field::ItemKind] = kind; }
-void setSize(LayoutItem& item, std::int64_t size) {
-  item.size = size;
-  putDigits(item.text + field::ItemSize, 5, size);
+void setKind(LayoutEntry& e, char kind) {
+  e.kind = kind;
+  e.text[field::ItemKind] = kind;
+}
+void setSize(LayoutEntry& e, std::int64_t size) {
+  e.size = size;
+  putDigits(e.text + field::ItemSize, 5, size);
 }
 
 }  // namespace
 
-void sizeItem(Run& run, const StatementWords& w, LayoutItem& item) {
+void sizeItem(Run& run, SizingWords w, LayoutEntry& item) {
   setKind(item, 'G');
-  if (w.picture == 0) return;  // a group: sized by the structure layout
-  int at = w.picture + 1;
-  if (w.is(at, "IS")) ++at;
+  if (w.picture == nullptr) return;  // a group: sized by the structure layout
   unsigned char length[4], integer[4], decimal[4], size[4];
   char picture[kWordWidth];
   char kind = ' ';
   putSigned32(length, kWordWidth);
-  std::memcpy(picture, w.word(at), kWordWidth);
+  std::memcpy(picture, w.picture, kWordWidth);
   run.modules.call("COBPIC", {length, picture, &kind, integer, decimal, size});
   const std::int64_t intDigits = getSigned32(integer);
   const std::int64_t decDigits = getSigned32(decimal);
@@ -58,10 +59,10 @@ void sizeItem(Run& run, const StatementWords& w, LayoutItem& item) {
   putDigits(item.text + field::IntDigits, 2, intDigits);
   putDigits(item.text + field::DecDigits, 2, decDigits);
   setKind(item, 'D');
-  const char usage = w.usageKind;
+  const char usage = w.usage;
   const std::int64_t digits = intDigits + decDigits;
   if (usage == 'B') {
-    if (w.sync != 0) {
+    if (w.sync) {
       setKind(item, 'S');
       setSize(item, digits > 9 ? 8 : 4);
     } else if (digits >= 1 && digits <= 18) {

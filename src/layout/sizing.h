@@ -71,9 +71,17 @@ struct StatementWords {
   }
 };
 
-// Sets ItemKind, ItemSize, IntDigits and DecDigits of the item (whose DataName is set),
-// calling COBPIC by name for its picture. A result that
-// cannot be right is reported on the console.
-void sizeItem(Run& run, const StatementWords& words, LayoutItem& item);
+// What item sizing reads of a sentence, noted as its words are collected; small enough to
+// pass in registers.
+struct SizingWords {
+  const char* picture;  // the 30-character picture word; null without PICTURE or PIC (a group)
+  char usage;           // of the first COMP-like word: "B" binary, "P" packed, " " none
+  bool sync;            // SYNCHRONISED, SYNCHRONIZED or SYNC anywhere
+};
+
+// Sets the kind, ItemSize, IntDigits and DecDigits of the entry (whose DataName is set),
+// calling COBPIC by name for its picture. A result that cannot be right is reported on the
+// console.
+void sizeItem(Run& run, SizingWords words, LayoutEntry& entry);
 
 }  // namespace qm::layout

@@ -16,7 +16,7 @@ class Layouter {
   Layouter(LayoutTable& table, OccursPlacement placement)
       : t_(table), e_(table.entries), oneByOne_(placement == OccursPlacement::OneByOne) {}
 
-  bool run() {
+  bool run(bool texts) {
     resolve();
     next_ = 1;
     depth_ = 0;
@@ -26,7 +26,7 @@ class Layouter {
       redefLevel_ = e_[i].redefines ? e_[i].level : 0;
       i = item(i);
     }
-    writeTexts();
+    if (texts) writeTexts();
     return !saturated_;
   }
 
@@ -295,7 +295,12 @@ class Layouter {
 
 bool layOutStructure(LayoutTable& table, OccursPlacement placement) {
   Layouter layouter(table, placement);
-  return layouter.run();
+  return layouter.run(true);
+}
+
+bool layOutValues(LayoutTable& table, OccursPlacement placement) {
+  Layouter layouter(table, placement);
+  return layouter.run(false);
 }
 
 }  // namespace qm::layout

@@ -22,4 +22,8 @@ inline constexpr std::int64_t kValueLimit = 999'999'999'999'999'999;
 // when a value reached kValueLimit.
 bool layOutStructure(LayoutTable& table, OccursPlacement placement = OccursPlacement::FastForward);
 
+// The same in the full-width values only, which is all the report and the exports read: the
+// entry texts keep their "00000" position fields and the groups' blank ItemSize.
+bool layOutValues(LayoutTable& table, OccursPlacement placement = OccursPlacement::FastForward);
+
 }  // namespace qm::layout

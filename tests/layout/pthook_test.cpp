@@ -159,6 +159,21 @@ TEST(PtHookCollector, FiveHundredItemsAndOverflow) {
   EXPECT_NE(c.find("Structure (Max) size is   499\n"), std::string::npos);
 }
 
+TEST(PtHookCollector, NextStructureAfterAFullTable) {
+  // An item is built in the table's next entry, in a spare one when the table is full: the 01
+  // that follows a full structure must still begin the next one whole.
+  HookFeed feed;
+  feed.send("01 R");
+  for (int i = 2; i <= 501; ++i) feed.send("05 F" + std::to_string(i) + " PIC X");
+  feed.send("01 S PIC 9(4) COMP-3 OCCURS 2");
+  feed.sendEnd();
+  EXPECT_NE(feed.console().find("   S                              Structure (Max) size is     3\n"),
+            std::string::npos)
+      << feed.console();
+  const std::string report = feed.file("RECTABLE.DAT");
+  EXPECT_NE(report.find(reportLine("01", "S", "", "1", "3", "2")), std::string::npos);
+}
+
 TEST(PtHookCollector, NextStructureCompletesThePrevious) {
   HookFeed feed;
   feed.send("01 R1 PIC X(10)");
