@@ -7,6 +7,7 @@
 namespace qm {
 
 class Run;
+struct SourceItem;
 
 enum class ScannerState { NewLine, InLine, CommentPending, Ended };
 
@@ -29,9 +30,14 @@ class Scanner {
   bool inProcedure = false;
 
  private:
-  bool scanLine();
-  void startItem(unsigned position);
-  bool nextIsSpace(unsigned position, unsigned limit) const;
+  // What cutting an item from the current line gave.
+  enum class Cut { LineUsedUp, Separator, Other };
+  Cut cutItem(Run& run);
+  void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
+  static void startItem(SourceItem& item, unsigned position);
+  void cutWord(Run& run, const char* line, unsigned p, unsigned limit);
+  void classifyWord(Run& run, SourceItem& item);
+  void classify(Run& run, SourceItem& item);
 
   Run& run_;
 };
