@@ -47,14 +47,15 @@ class FormatTable {
   void addFormatEntry();   // from the "$" comment line in the reader's line buffer
   void storeFormatEntry(const char* record80, unsigned number);
 
-  // lookUpFormat on `item` with `division` as the DivisionState: for the scanner, which has
-  // both at hand.
-  void lookUp(SourceItem& item, char division) const;
+  // lookUpFormat on `item` with `division` as the DivisionState, for the scanner, which has
+  // both at hand; returns the entry found (null: none, and the Subtype is a space).
+  const FormatEntry* lookUp(SourceItem& item, char division) const;
 
   // Entry number found for run.item's first 30 characters in the current division; 0: none.
   unsigned search() const;
   // Entry number found for the 30 characters at `key` in `division`; 0: none.
   unsigned find(const char* key, char division) const;
+  const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
 
   FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
   unsigned count = 0;
@@ -99,13 +100,21 @@ class FormatTable {
   std::uint16_t index_[kIndexSize] = {};
 };
 
-inline unsigned FormatTable::find(const char* key, char division) const {
+inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {
   unsigned i = homeSlot(key);
   unsigned e;
   while ((e = index_[i]) != 0 && !sameKey(entries[e].key(), key)) i = (i + 1) & (kIndexSize - 1);
-  for (; e != 0; e = entries[e].sameKeyNext)
-    if (entries[e].division() == ' ' || entries[e].division() == division) return e;
-  return 0;
+  while (e != 0) {
+    const FormatEntry& entry = entries[e];
+    if (entry.division() == ' ' || entry.division() == division) return &entry;
+    e = entry.sameKeyNext;
+  }
+  return nullptr;
+}
+
+inline unsigned FormatTable::find(const char* key, char division) const {
+  const FormatEntry* entry = findEntry(key, division);
+  return entry ? static_cast<unsigned>(entry - entries) : 0;
 }
 
 inline void FormatTable::apply(const FormatEntry& entry, SourceItem& item) {
@@ -116,18 +125,18 @@ inline void FormatTable::apply(const FormatEntry& entry, SourceItem& item) {
 
 // (An area-A word's Subtype "P" is not set first: a found entry and a miss both overwrite
 // the Subtype.)
-inline void FormatTable::lookUp(SourceItem& item, char division) const {
-  const unsigned e = item.size > kFormatKeySize ? 0 : find(item.text, division);
-  if (e == 0) {
+inline const FormatEntry* FormatTable::lookUp(SourceItem& item, char division) const {
+  const FormatEntry* entry = item.size > kFormatKeySize ? nullptr : findEntry(item.text, division);
+  if (!entry) {
     item.subtype = ' ';
-    return;
+    return nullptr;
   }
-  const FormatEntry& entry = entries[e];
-  if (entry.replaces) {
-    item.setText(std::string_view(entry.replacement(), entry.replacementSize));
-    item.size = entry.lengthValue;
+  if (entry->replaces) {
+    item.setText(std::string_view(entry->replacement(), entry->replacementSize));
+    item.size = entry->lengthValue;
   }
-  apply(entry, item);
+  apply(*entry, item);
+  return entry;
 }
 
 }  // namespace qm

@@ -42,6 +42,20 @@ constexpr auto kWordEnd = [] {
   return t;
 }();
 
+// How an item begins, by its first character: a word, a run of spaces, or anything else
+// (punctuation, a parenthesis, "=", a quotation mark; some of these begin words too).
+enum : unsigned char { kStartsWord = 0, kStartsSpaces = 1, kStartsOther = 2 };
+constexpr auto kItemStart = [] {
+  struct Table {
+    unsigned char at[256] = {};
+  } t;
+  for (unsigned c = 0; c < 256; ++c)
+    if (kWordEnd.at[c] != 0) t.at[c] = kStartsOther;
+  t.at[static_cast<unsigned char>(' ')] = kStartsSpaces;
+  t.at[static_cast<unsigned char>('=')] = kStartsOther;
+  return t;
+}();
+
 // Every scanned position is at most kScanLimit + 1, so the 16 characters from any of them
 // lie inside the line buffer: the block reads below need no bounds check of their own.
 static_assert(kScanLimit + 16 <= kLineBufferSize);
@@ -118,7 +132,7 @@ void clearTail(char* text, std::size_t from, std::size_t to) {
 // The item's text becomes the n characters at `from` followed by spaces; at least 16
 // characters from `from` on are readable. Only the part that may hold other than spaces
 // (up to the old `dirty`) is written.
-void putItemText(SourceItem& item, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void putItemText(SourceItem& item, const char* from, std::size_t n) {
   char* text = item.text;
   const std::size_t old = item.dirty;
   item.dirty = n;
@@ -155,15 +169,60 @@ Scanner::Scanner(Run& run) : run_(run) { std::memset(pendingLabel, ' ', sizeof p
 void Scanner::fetchItem() {
   Run& run = run_;  // a local: stores into the item's text cannot make it be read again
   SourceItem& item = run.item;
+  if (state == ScannerState::InLine && fetchShort(run, item)) return;
+  fetchAny(run, item);
+}
+
+// Most fetches find a separator or a word in the current line: those are made here, and
+// true returned. The separator needs nothing of the classification.
+inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
+  const unsigned p = scanPosition;
+  const unsigned limit = limit_;
+  if (p > limit) return false;
+  const char* line = run.reader.lineBuffer;  // line[p - 1] is position p
+  const char c = line[p - 1];
+  const unsigned char starts = kItemStart.at[static_cast<unsigned char>(c)];
+  if (starts == kStartsSpaces) {
+    const unsigned q = skipSpaces(line, p, limit);
+    scanPosition = q;
+    if (q > limit) return false;
+    startItem(item, p);
+    item.type = ' ';
+    item.subtype = ' ';
+    item.size = 1;
+    item.clearText();
+    return true;
+  }
+  if (starts != kStartsWord || (c == ':' && inProcedure)) return false;
+  fetchWord(run, item, line, p, limit);
+  return true;
+}
+
+// The word that starts at position p of the current line, cut and classified.
+// The word that starts at position p of the current line, cut and classified. Kept out of
+// line so that a separator is fetched without saving any register.
+[[gnu::noinline]] void Scanner::fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit) {
+  const char division = run.mainLoop.divisionState;
+  item.subtype = ' ';
+  startItem(item, p);
+  cutWord(item, line, p, limit, division);
+  classifyWord(run, item, division);
+}
+
+// Every other fetch: line changes, comment lines, the end of input, punctuation, literals
+// and labels.
+void Scanner::fetchAny(Run& run, SourceItem& item) {
   for (;;) {
     item.subtype = ' ';
     if (state == ScannerState::InLine) {
       const Cut cut = cutItem(run);
-      // Half of all items are separators: nothing of what follows applies to them.
       if (cut == Cut::Separator) return;
       if (cut == Cut::LineUsedUp) {
-        state = ScannerState::NewLine;
-        scanItem();
+        // The next line; its first item (mostly the separator in front of its text) is
+        // fetched as in the current line.
+        if (!startLine(run, item)) return;  // a line break or the end of input
+        if (fetchShort(run, item)) return;
+        continue;
       }
     } else {
       scanItem();
@@ -180,28 +239,34 @@ void Scanner::fetchItem() {
   }
 
   if (item.type == 'P' || item.type == 'W')
-    classifyWord(run, item);
+    classifyWord(run, item, run.mainLoop.divisionState);
   else
     classifyItem();
 }
 
 // ClassifyItem for a word, with the level-number and data-name rules in front of it.
-inline void Scanner::classifyWord(Run& run, SourceItem& item) {
+inline void Scanner::classifyWord(Run& run, SourceItem& item, char division) {
+  const std::uint32_t n = item.size;
   // Level-number rule: a one- or two-digit number opening a sentence.
-  if ((item.size == 1 || item.size == 2) && sentenceWordCount == 0 && isDigit(item.text[0]) &&
-      (item.size == 1 || isDigit(item.text[1]))) {
+  if (n <= 2 && sentenceWordCount == 0 && isDigit(item.text[0]) &&
+      (n == 1 || isDigit(item.text[1]))) {
     item.type = 'W';
     item.subtype = 'L';
   }
   // Data-name rule: the word after a level number.
   if (item.type == 'W' && run.batcher.lastItemSubtype == 'L') item.subtype = 'D';
 
-  classify(run, item);
+  classify(run, item, division);
 }
 
 // The format table look-up and what follows from it.
-inline void Scanner::classify(Run& run, SourceItem& item) {
-  run.format.lookUp(item, run.mainLoop.divisionState);
+inline void Scanner::classify(Run& run, SourceItem& item, char division) {
+  const char type = item.type;
+  if (!run.format.lookUp(item, division)) {
+    // Not found: the Subtype is a space and the Type unchanged.
+    if (type != 'P') ++sentenceWordCount;
+    return;
+  }
   if (item.type == 'P') return;
   if (item.subtype == 'J') {
     item.type = 'W';
@@ -209,6 +274,26 @@ inline void Scanner::classify(Run& run, SourceItem& item) {
   }
   ++sentenceWordCount;
   if (item.subtype == 'V') item.type = 'W';
+}
+
+// The next logical line: true when it is an ordinary line, whose items follow (state InLine);
+// otherwise the item is the line break of a comment line ("X") or the end of input ("$").
+bool Scanner::startLine(Run& run, SourceItem& item) {
+  SourceReader& reader = run.reader;
+  if (!reader.readLogicalLine()) {
+    item.type = '$';
+    state = ScannerState::Ended;
+    return false;
+  }
+  limit_ = reader.lineEnd < kScanLimit ? reader.lineEnd : kScanLimit;
+  if (reader.lineKind() != LineKind::Ordinary) {
+    item.type = 'X';
+    state = ScannerState::CommentPending;
+    return false;
+  }
+  scanPosition = 1;
+  state = ScannerState::InLine;
+  return true;
 }
 
 void Scanner::scanItem() {
@@ -222,18 +307,7 @@ void Scanner::scanItem() {
         return;
 
       case ScannerState::NewLine:
-        if (!reader.readLogicalLine()) {
-          item.type = '$';
-          state = ScannerState::Ended;
-          return;
-        }
-        if (reader.lineKind() != LineKind::Ordinary) {
-          item.type = 'X';
-          state = ScannerState::CommentPending;
-          return;
-        }
-        scanPosition = 1;
-        state = ScannerState::InLine;
+        if (!startLine(run_, item)) return;
         break;
 
       case ScannerState::CommentPending:
@@ -257,31 +331,31 @@ void Scanner::scanItem() {
 // One item from the current line. LineUsedUp when the line holds no further item: then
 // nothing of the item has been changed.
 inline Scanner::Cut Scanner::cutItem(Run& run) {
-  const SourceReader& reader = run.reader;
-  const char* line = reader.lineBuffer;  // line[p - 1] is position p
-  const unsigned limit = reader.lineEnd < kScanLimit ? reader.lineEnd : kScanLimit;
+  const char* line = run.reader.lineBuffer;
+  const unsigned limit = limit_;
   const unsigned p = scanPosition;
   if (p > limit) return Cut::LineUsedUp;
   SourceItem& item = run.item;
   const char c = line[p - 1];
-  if (c == ' ') {
-    const unsigned q = skipSpaces(line, p, limit);
-    scanPosition = q;
-    if (q > limit) return Cut::LineUsedUp;  // trailing spaces make no item
-    startItem(item, p);
-    item.type = ' ';
-    item.size = 1;
-    if (item.dirty != 0) putItemText(item, line, 0);
-    return Cut::Separator;
+  switch (kItemStart.at[static_cast<unsigned char>(c)]) {
+    case kStartsSpaces: {
+      const unsigned q = skipSpaces(line, p, limit);
+      scanPosition = q;
+      if (q > limit) return Cut::LineUsedUp;  // trailing spaces make no item
+      startItem(item, p);
+      item.type = ' ';
+      item.size = 1;
+      item.clearText();
+      return Cut::Separator;
+    }
+    case kStartsOther:
+      cutOther(run, line, p, limit);
+      return Cut::Other;
+    default:
+      startItem(item, p);
+      cutWord(item, line, p, limit, run.mainLoop.divisionState);
+      return Cut::Other;
   }
-  if (kWordEnd.at[static_cast<unsigned char>(c)] != 0 || c == '=') {
-    cutOther(run, line, p, limit);
-    return Cut::Other;
-  }
-
-  startItem(item, p);
-  cutWord(run, line, p, limit);
-  return Cut::Other;
 }
 
 // The item that starts at position p with a character that may end a word, or with "=":
@@ -329,14 +403,13 @@ void Scanner::cutOther(Run& run, const char* line, unsigned p, unsigned limit) {
   }
 
   // A word that begins with punctuation not followed by a space.
-  cutWord(run, line, p, limit);
+  cutWord(item, line, p, limit, run.mainLoop.divisionState);
 }
 
 // The word that starts at position p.
-inline void Scanner::cutWord(Run& run, const char* line, unsigned p, unsigned limit) {
-  SourceItem& item = run.item;
+inline void Scanner::cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit,
+                             char division) {
   // Area A is positions 8-11, but position 11 counts as area B in the DATA DIVISION.
-  const char division = run.mainLoop.divisionState;
   item.type = (p >= 8 && p <= 10) || (p == 11 && division != 'D') ? 'P' : 'W';
   const unsigned end = wordEnd(line, p, limit, division == 'P');
   const std::size_t n = end - p;
@@ -354,7 +427,7 @@ void Scanner::startItem(SourceItem& item, unsigned position) {
 
 void Scanner::classifyItem() {
   if (run_.item.isUnclassified()) return;
-  classify(run_, run_.item);
+  classify(run_, run_.item, run_.mainLoop.divisionState);
 }
 
 }  // namespace qm

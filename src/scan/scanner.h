@@ -32,14 +32,19 @@ class Scanner {
  private:
   // What cutting an item from the current line gave.
   enum class Cut { LineUsedUp, Separator, Other };
+  bool fetchShort(Run& run, SourceItem& item);
+  void fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit);
+  void fetchAny(Run& run, SourceItem& item);
+  bool startLine(Run& run, SourceItem& item);
   Cut cutItem(Run& run);
   void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
   static void startItem(SourceItem& item, unsigned position);
-  void cutWord(Run& run, const char* line, unsigned p, unsigned limit);
-  void classifyWord(Run& run, SourceItem& item);
-  void classify(Run& run, SourceItem& item);
+  void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
+  void classifyWord(Run& run, SourceItem& item, char division);
+  void classify(Run& run, SourceItem& item, char division);
 
   Run& run_;
+  unsigned limit_ = 0;  // the last position of the current line that is scanned
 };
 
 }  // namespace qm
