@@ -118,48 +118,55 @@ unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool procedure) {
   return e;
 }
 
-// Spaces over text[from..to), which is at most 16 characters when from is at most 32.
-void clearTail(char* text, std::size_t from, std::size_t to) {
-#if defined(__SSE2__)
-  if (to - from <= 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + from), _mm_set1_epi8(' '));
-    return;
-  }
-#endif
-  std::memset(text + from, ' ', to - from);
+// kFirstOf16.at[n]: 16 bytes of which the first n are all ones, the others zero.
+constexpr auto kFirstOf16 = [] {
+  struct Table {
+    alignas(16) unsigned char at[17][16] = {};
+  } t;
+  for (unsigned n = 0; n <= 16; ++n)
+    for (unsigned i = 0; i < n; ++i) t.at[n][i] = 0xFF;
+  return t;
+}();
+
+// The general case of putItemText below: any length, any old text.
+[[gnu::noinline]] void putLongText(SourceItem& item, const char* from, std::size_t n) {
+  const std::size_t old = item.dirty;
+  item.dirty = n;
+  std::memcpy(item.text, from, n);
+  if (old > n) std::memset(item.text + n, ' ', old - n);
 }
 
 // The item's text becomes the n characters at `from` followed by spaces; at least 16
 // characters from `from` on are readable. Only the part that may hold other than spaces
 // (up to the old `dirty`) is written.
 [[gnu::always_inline]] inline void putItemText(SourceItem& item, const char* from, std::size_t n) {
+#if defined(__SSE2__)
+  // Most items are short, and so was the item before: one or two blocks of 16 characters.
   char* text = item.text;
   const std::size_t old = item.dirty;
-  item.dirty = n;
-#if defined(__SSE2__)
   const __m128i spaces = _mm_set1_epi8(' ');
-  if (n <= 16) {
-    // Most items are short: one block, spaces after its n-th character.
-    const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), place);
+  if (n <= 16 && old <= 32) {
+    // The first block with spaces after its n-th character, and spaces over the second.
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
                      _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces));
-    if (old > 16) clearTail(text, 16, old);
+    if (old > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), spaces);
+    item.dirty = n;
     return;
   }
-  if (n <= 32) {
-    // Two blocks that overlap: the first 16 characters and the last 16.
+  if (n > 16 && n <= 32 && old <= n + 16) {
+    // Two blocks that overlap (the first 16 characters and the last 16), then spaces.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + (n - 16)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (n - 16))));
-    if (old > n) clearTail(text, n, old);
+    if (old > n) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + n), spaces);
+    item.dirty = n;
     return;
   }
 #endif
-  std::memcpy(text, from, n);
-  if (old > n) std::memset(text + n, ' ', old - n);
+  putLongText(item, from, n);
 }
 
 }  // namespace
@@ -182,6 +189,14 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
   const char* line = run.reader.lineBuffer;  // line[p - 1] is position p
   const char c = line[p - 1];
   const unsigned char starts = kItemStart.at[static_cast<unsigned char>(c)];
+  if (starts == kStartsWord && !(c == ':' && inProcedure)) {
+    fetchWord(run, item, line, p, limit);
+    return true;
+  }
+  // Separators, and full stops, commas and semicolons in front of a space, are not
+  // classified. (After an item of more than 32 characters they are left to fetchAny, so
+  // that this path calls nothing.)
+  if (item.dirty > 32) return false;
   if (starts == kStartsSpaces) {
     const unsigned q = skipSpaces(line, p, limit);
     scanPosition = q;
@@ -193,8 +208,9 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
     item.clearText();
     return true;
   }
-  if (starts != kStartsWord || (c == ':' && inProcedure)) return false;
-  fetchWord(run, item, line, p, limit);
+  if (!isPunctuation(c) || !(p + 1 > limit || line[p] == ' ')) return false;
+  cutCharacter(item, line, p);
+  item.subtype = ' ';
   return true;
 }
 
@@ -363,15 +379,12 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
 void Scanner::cutOther(Run& run, const char* line, unsigned p, unsigned limit) {
   SourceItem& item = run.item;
   const char c = line[p - 1];
-  startItem(item, p);
   if ((isPunctuation(c) && (p + 1 > limit || line[p] == ' ')) || c == '(' || c == ')' || c == '=') {
-    item.type = c;
-    item.size = 1;
-    putItemText(item, line + (p - 1), 1);
-    scanPosition = p + 1;
+    cutCharacter(item, line, p);
     return;
   }
 
+  startItem(item, p);
   if (isQuote(c)) {
     // Nonnumeric literal: closed by the opening quotation mark alone; a doubled one stays
     // doubled in the text; the end of the line closes it. The text is the line's text up to
@@ -416,6 +429,15 @@ inline void Scanner::cutWord(SourceItem& item, const char* line, unsigned p, uns
   putItemText(item, line + (p - 1), n);
   item.size = static_cast<std::uint32_t>(n);
   scanPosition = end;
+}
+
+// The item of the one character at position p (punctuation, a parenthesis, "=").
+inline void Scanner::cutCharacter(SourceItem& item, const char* line, unsigned p) {
+  startItem(item, p);
+  item.type = line[p - 1];
+  item.size = 1;
+  putItemText(item, line + (p - 1), 1);
+  scanPosition = p + 1;
 }
 
 // Fields every item cut from a line starts with (the text is set by the caller).

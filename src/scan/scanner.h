@@ -38,6 +38,7 @@ class Scanner {
   bool startLine(Run& run, SourceItem& item);
   Cut cutItem(Run& run);
   void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
+  void cutCharacter(SourceItem& item, const char* line, unsigned p);
   static void startItem(SourceItem& item, unsigned position);
   void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
   void classifyWord(Run& run, SourceItem& item, char division);
