@@ -265,7 +265,9 @@ TEST_F(ScannerTest, ItemTextsAroundSixteenAndThirtyTwoCharacters) {
   // own characters followed by spaces, whatever the item before it left in the text.
   const std::string a16(16, 'A'), b17(17, 'B'), c32(32, 'C'), d33(33, 'D'), e40(40, 'E');
   const std::string inner = a16 + ".B";  // a full stop after 16 characters, inside a word
-  const std::string literal = "'" + std::string(26, 'L') + "'", w20(20, 'W');
+  std::string literal(28, 'L');
+  literal.front() = literal.back() = '\'';
+  const std::string w20(20, 'W');
   start({"           " + e40 + ". X", "           " + d33 + " Y",
          "           " + b17 + ", " + a16 + ".", "           " + c32 + " " + inner + " Q",
          "           " + literal + w20},
