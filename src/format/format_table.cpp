@@ -9,7 +9,7 @@ namespace qm {
 
 namespace {
 
-constexpr std::size_t kKeySize = 30;
+constexpr std::size_t kKeySize = kFormatKeySize;
 constexpr std::size_t kReplacementSize = 30;
 constexpr std::size_t kStoredColumns = 66;
 constexpr std::size_t kTableRecordSize = 80;
@@ -63,9 +63,12 @@ void FormatTable::storeFormatEntry(const char* record, unsigned number) {
   }
   e.left = 0;
   e.right = 0;
+  e.sameKeyNext = 0;
   e.prefix = prefixOf(e.key());
-  const unsigned pair = static_cast<unsigned>(e.prefix >> 48);
-  keyPairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+  e.columnValue = static_cast<std::uint8_t>(twoDigits(e.column()));
+  e.lengthValue = static_cast<std::uint8_t>(twoDigits(e.length()));
+  e.replaces = hasLength(e);
+  e.replacementSize = static_cast<std::uint8_t>(trimmed(e.replacement(), kReplacementSize).size());
   count = number;
 }
 
@@ -94,6 +97,41 @@ void FormatTable::buildTree() {
     order[j] = entry;
   }
   top = subtree(order, 1, count);
+  std::memset(index_, 0, sizeof index_);
+  for (unsigned i = 1; i <= count; ++i)
+    if (*indexSlot(entries[i].key()) == 0) indexKey(i);
+}
+
+// The index slot that holds `key`, or the empty slot where it belongs.
+std::uint16_t* FormatTable::indexSlot(const char* key) {
+  unsigned i = homeSlot(key);
+  while (index_[i] != 0 && !sameKey(entries[index_[i]].key(), key)) i = (i + 1) & (kIndexSize - 1);
+  return &index_[i];
+}
+
+// (Re)makes the index chain of the key of `entry`: the entries of that key in the order a
+// search walks past them. Only the chain of that key can change when an entry joins the
+// tree: the new entry compares with every other key as the entry whose place or link it
+// takes did.
+void FormatTable::indexKey(unsigned entry) {
+  const FormatEntry& k = entries[entry];
+  std::uint16_t head = 0;
+  std::uint16_t* link = &head;
+  for (unsigned e = top; e != 0;) {
+    FormatEntry& at = entries[e];
+    const int c = compareKey(k.prefix, k.key(), at);
+    if (c < 0) {
+      e = at.left;
+    } else if (c > 0) {
+      e = at.right;
+    } else {
+      *link = static_cast<std::uint16_t>(e);
+      link = &at.sameKeyNext;
+      e = at.right;
+    }
+  }
+  *link = 0;
+  if (head != 0) *indexSlot(k.key()) = head;
 }
 
 // The tree over places lo..hi of the ordered list: its middle entry, with the two halves as
@@ -107,55 +145,9 @@ std::uint16_t FormatTable::subtree(const std::uint16_t* order, unsigned lo, unsi
   return node;
 }
 
-unsigned FormatTable::search() const {
-  const char* key = run_.item.text;
-  const std::uint64_t prefix = prefixOf(key);
-  const unsigned pair = static_cast<unsigned>(prefix >> 48);
-  if ((keyPairs_[pair / 64] >> (pair % 64) & 1) == 0) return 0;
-  const char division = run_.mainLoop.divisionState;
-  unsigned e = top;
-  while (e != 0) {
-    const FormatEntry& entry = entries[e];
-    int c = compareKey(prefix, key, entry);
-    if (c < 0) {
-      e = entry.left;
-    } else if (c > 0) {
-      e = entry.right;
-    } else {
-      if (entry.division() == ' ' || entry.division() == division) return e;
-      // Only the right subtree can hold the same key in another division.
-      e = entry.right;
-    }
-  }
-  return 0;
-}
+unsigned FormatTable::search() const { return find(run_.item.text, run_.mainLoop.divisionState); }
 
-void FormatTable::apply(const FormatEntry& entry) {
-  SourceItem& item = run_.item;
-  item.outputColumn = twoDigits(entry.column());
-  item.subtype = entry.subtype();
-  if (item.subtype == 'L' || item.subtype == 'V') item.type = 'W';
-}
-
-void FormatTable::lookUpFormat() {
-  SourceItem& item = run_.item;
-  if (item.size > kKeySize) {
-    item.subtype = ' ';
-    return;
-  }
-  if (item.type == 'P') item.subtype = 'P';
-  unsigned e = search();
-  if (e == 0) {
-    item.subtype = ' ';
-    return;
-  }
-  const FormatEntry& entry = entries[e];
-  if (hasLength(entry)) {
-    item.setText(trimmed(entry.replacement(), kReplacementSize));
-    item.size = twoDigits(entry.length());
-  }
-  apply(entry);
-}
+void FormatTable::lookUpFormat() { lookUp(run_.item, run_.mainLoop.divisionState); }
 
 void FormatTable::reclassifyItem() {
   SourceItem& item = run_.item;
@@ -171,7 +163,7 @@ void FormatTable::reclassifyItem() {
     item.outputColumn = 0;
     return;
   }
-  apply(entries[e]);
+  apply(entries[e], item);
 }
 
 void FormatTable::addFormatEntry() {
@@ -189,6 +181,7 @@ void FormatTable::addFormatEntry() {
 
   if (top == 0) {
     top = added;
+    indexKey(added);
     return;
   }
   // Walk down with the new key; `link` is the link that leads to the entry being looked at.
@@ -206,12 +199,14 @@ void FormatTable::addFormatEntry() {
         *link = node;
       else
         top = added;
+      indexKey(added);
       return;
     }
     link = c < 0 ? &at.left : &at.right;
     e = *link;
   }
   *link = node;
+  indexKey(added);
 }
 
 }  // namespace qm

@@ -3,18 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "scan/source_item.h"
 
 namespace qm {
 
 class Run;
 
 inline constexpr unsigned kFormatLimit = 600;
+inline constexpr std::size_t kFormatKeySize = 30;  // longer items are never looked up
 
 struct FormatEntry {
   char record[66];  // columns 1-66: Division, Key (30), Subtype, Column (2), Length (2), Replacement (30)
   std::uint16_t left = 0;
   std::uint16_t right = 0;
   std::uint64_t prefix = 0;  // the key's first 8 characters as one number, for fast comparing
+  // The next entry of the same key that a search meets after this one (0: none); see
+  // FormatTable::index_.
+  std::uint16_t sameKeyNext = 0;
+  // Column and Length as numbers, and the replacement's length without trailing spaces.
+  std::uint8_t columnValue = 0;
+  std::uint8_t lengthValue = 0;
+  std::uint8_t replacementSize = 0;
+  bool replaces = false;  // Length is present
 
   char division() const { return record[0]; }
   const char* key() const { return record + 1; }
@@ -34,8 +47,15 @@ class FormatTable {
   void addFormatEntry();   // from the "$" comment line in the reader's line buffer
   void storeFormatEntry(const char* record80, unsigned number);
 
+  // lookUpFormat on `item` with `division` as the DivisionState, for the scanner, which has
+  // both at hand; returns the entry found (null: none, and the Subtype is a space).
+  const FormatEntry* lookUp(SourceItem& item, char division) const;
+
   // Entry number found for run.item's first 30 characters in the current division; 0: none.
   unsigned search() const;
+  // Entry number found for the 30 characters at `key` in `division`; 0: none.
+  unsigned find(const char* key, char division) const;
+  const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
 
   FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
   unsigned count = 0;
@@ -44,12 +64,79 @@ class FormatTable {
  private:
   void buildTree();
   std::uint16_t subtree(const std::uint16_t* order, unsigned lo, unsigned hi);
-  void apply(const FormatEntry& entry);
+  static void apply(const FormatEntry& entry, SourceItem& item);
+  void indexKey(unsigned entry);
+  std::uint16_t* indexSlot(const char* key);
+
+  static std::uint64_t word8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+  // Whether two 30-character keys are equal: four overlapping 8-character words.
+  static bool sameKey(const char* a, const char* b) {
+    return ((word8(a) ^ word8(b)) | (word8(a + 8) ^ word8(b + 8)) |
+            (word8(a + 16) ^ word8(b + 16)) | (word8(a + 22) ^ word8(b + 22))) == 0;
+  }
+  // The home slot of a key in the index, from its first 16 characters (keys that share them
+  // only share a probe sequence; equality is always decided on all 30).
+  static unsigned homeSlot(const char* key) {
+    const std::uint64_t h =
+        word8(key) * 0x9E3779B97F4A7C15ull + word8(key + 8) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<unsigned>(h >> (64 - kIndexBits));
+  }
 
   Run& run_;
-  // One bit for every pair of first two key characters that some stored entry has: a word
-  // whose pair has no bit cannot be in the table, and most words are not.
-  std::uint64_t keyPairs_[65536 / 64] = {};
+  // A hash index over the distinct keys of the tree, so that a search costs one probe
+  // instead of a walk of about ten comparisons, and most words (data names) are rejected at
+  // an empty slot. The slot of a key holds the first entry of that key that the tree walk
+  // meets; the entries' sameKeyNext links go on with the further entries of that key the
+  // walk meets (it goes right after every match), in walk order. So the first entry of a
+  // key's chain whose Division fits is exactly the entry the walk finds. Linear probing;
+  // 0 marks an empty slot. Slots are never removed: a key, once in the tree, stays on its
+  // walk.
+  static constexpr unsigned kIndexBits = 11;
+  static constexpr unsigned kIndexSize = 1u << kIndexBits;  // well above kFormatLimit
+  std::uint16_t index_[kIndexSize] = {};
 };
+
+inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {
+  unsigned i = homeSlot(key);
+  unsigned e;
+  while ((e = index_[i]) != 0 && !sameKey(entries[e].key(), key)) i = (i + 1) & (kIndexSize - 1);
+  while (e != 0) {
+    const FormatEntry& entry = entries[e];
+    if (entry.division() == ' ' || entry.division() == division) return &entry;
+    e = entry.sameKeyNext;
+  }
+  return nullptr;
+}
+
+inline unsigned FormatTable::find(const char* key, char division) const {
+  const FormatEntry* entry = findEntry(key, division);
+  return entry ? static_cast<unsigned>(entry - entries) : 0;
+}
+
+inline void FormatTable::apply(const FormatEntry& entry, SourceItem& item) {
+  item.outputColumn = entry.columnValue;
+  item.subtype = entry.subtype();
+  if (item.subtype == 'L' || item.subtype == 'V') item.type = 'W';
+}
+
+// (An area-A word's Subtype "P" is not set first: a found entry and a miss both overwrite
+// the Subtype.)
+inline const FormatEntry* FormatTable::lookUp(SourceItem& item, char division) const {
+  const FormatEntry* entry = item.size > kFormatKeySize ? nullptr : findEntry(item.text, division);
+  if (!entry) {
+    item.subtype = ' ';
+    return nullptr;
+  }
+  if (entry->replaces) {
+    item.setText(std::string_view(entry->replacement(), entry->replacementSize));
+    item.size = entry->lengthValue;
+  }
+  apply(*entry, item);
+  return entry;
+}
 
 }  // namespace qm

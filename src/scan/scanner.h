@@ -7,6 +7,7 @@
 namespace qm {
 
 class Run;
+struct SourceItem;
 
 enum class ScannerState { NewLine, InLine, CommentPending, Ended };
 
@@ -29,11 +30,22 @@ class Scanner {
   bool inProcedure = false;
 
  private:
-  bool scanLine();
-  void startItem(unsigned position);
-  bool nextIsSpace(unsigned position, unsigned limit) const;
+  // What cutting an item from the current line gave.
+  enum class Cut { LineUsedUp, Separator, Other };
+  bool fetchShort(Run& run, SourceItem& item);
+  void fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit);
+  void fetchAny(Run& run, SourceItem& item);
+  bool startLine(Run& run, SourceItem& item);
+  Cut cutItem(Run& run);
+  void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
+  void cutCharacter(SourceItem& item, const char* line, unsigned p);
+  static void startItem(SourceItem& item, unsigned position);
+  void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
+  void classifyWord(Run& run, SourceItem& item, char division);
+  void classify(Run& run, SourceItem& item, char division);
 
   Run& run_;
+  unsigned limit_ = 0;  // the last position of the current line that is scanned
 };
 
 }  // namespace qm

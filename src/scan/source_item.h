@@ -33,6 +33,7 @@ struct SourceItem {
   void clearText() {
     // Most items are short: one fixed-size store of 32 spaces (text[dirty..] is spaces already).
     static constexpr char kSpaces32[33] = "                                ";
+    if (dirty == 0) return;
     if (dirty <= 32)
       std::memcpy(text, kSpaces32, 32);
     else

@@ -121,6 +121,23 @@ TEST_F(FormatTableTest, KeysCompareAsPaddedCharacterCodesCaseSensitive) {
   EXPECT_EQ(lookUp("PICT", 'D'), "W  0 4 PICT");
 }
 
+TEST_F(FormatTableTest, KeysAlikeInTheirFirstSixteenCharactersStayApart) {
+  const std::string stem(16, 'K');
+  load({record(' ', stem + "-ONE", 'A'), record('P', stem + "-TWO", 'B'), record(' ', stem, 'C')});
+  EXPECT_EQ(lookUp(stem + "-ONE", 'D')[1], 'A');
+  EXPECT_EQ(lookUp(stem + "-TWO", 'P')[1], 'B');
+  EXPECT_EQ(lookUp(stem + "-TWO", 'D')[1], ' ');
+  EXPECT_EQ(lookUp(stem, 'D')[1], 'C');
+  EXPECT_EQ(lookUp(stem + "-SIX", 'D')[1], ' ');
+  // A key added during the run joins the others that begin alike.
+  addEntry(record(' ', stem + "-SIX", 'S'));
+  EXPECT_EQ(lookUp(stem + "-SIX", 'D')[1], 'S');
+  EXPECT_EQ(lookUp(stem + "-ONE", 'D')[1], 'A');
+  addEntry(record('D', stem + "-TWO", 'T'));
+  EXPECT_EQ(lookUp(stem + "-TWO", 'D')[1], 'T');
+  EXPECT_EQ(lookUp(stem + "-TWO", 'P')[1], 'B');
+}
+
 TEST_F(FormatTableTest, ApplyingAnEntry) {
   load({record('P', "MOVE", 'V', "12"), record(' ', "01", 'L'), record(' ', "X", 'Q', "40"),
         record(' ', "FD", 'F')});

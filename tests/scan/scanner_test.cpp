@@ -260,6 +260,35 @@ TEST_F(ScannerTest, WordsRunIntoContinuationText) {
   EXPECT_EQ(next(), "L  60 @17 \"\"ABC" + std::string(52, ' ') + "DEF\"\"");
 }
 
+TEST_F(ScannerTest, ItemTextsAroundSixteenAndThirtyTwoCharacters) {
+  // Words of 16, 17, 32, 33 and 40 characters among shorter items: each item's text is its
+  // own characters followed by spaces, whatever the item before it left in the text.
+  const std::string a16(16, 'A'), b17(17, 'B'), c32(32, 'C'), d33(33, 'D'), e40(40, 'E');
+  const std::string inner = a16 + ".B";  // a full stop after 16 characters, inside a word
+  std::string literal(28, 'L');
+  literal.front() = literal.back() = '\'';
+  const std::string w20(20, 'W');
+  start({"           " + e40 + ". X", "           " + d33 + " Y",
+         "           " + b17 + ", " + a16 + ".", "           " + c32 + " " + inner + " Q",
+         "           " + literal + w20},
+        'D');
+  auto item = [](char type, std::size_t size, unsigned column, const std::string& text) {
+    return std::string(1, type) + "  " + std::to_string(size) + " @" + std::to_string(column) +
+           " \"" + text + "\"";
+  };
+  const std::string space = item(' ', 1, 1, "");
+  EXPECT_EQ(items(25),
+            (std::vector<std::string>{
+                space, item('W', 40, 12, e40), item('.', 1, 52, "."), item(' ', 1, 53, ""),
+                item('W', 1, 54, "X"),  //
+                space, item('W', 33, 12, d33), item(' ', 1, 45, ""), item('W', 1, 46, "Y"),
+                space, item('W', 17, 12, b17), item(',', 1, 29, ","), item(' ', 1, 30, ""),
+                item('W', 16, 31, a16), item('.', 1, 47, "."),  //
+                space, item('W', 32, 12, c32), item(' ', 1, 44, ""), item('W', 18, 45, inner),
+                item(' ', 1, 63, ""), item('W', 1, 64, "Q"),  //
+                space, item('L', 28, 12, literal), item('W', 20, 40, w20), item('$', 20, 40, w20)}));
+}
+
 TEST_F(ScannerTest, NeverScansPastPosition970) {
   // Continuations fill the line to position 969; a literal left open closes there.
   std::vector<std::string> lines{"           \"" + std::string(60, 'A')};
