@@ -27,14 +27,23 @@ seconds() {  # wall-clock seconds of one run of "$@", output discarded (the shel
   local TIMEFORMAT=%4R
   { time "$@" >/dev/null 2>&1 || true; } 2>&1
 }
-timed() {  # the median of $runs runs of "$@", after one warm-up run
-  "$@" >/dev/null 2>&1 || true
-  for _ in $(seq "$runs"); do seconds "$@"; done | median
-}
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
-q=$(timed "$build/quillmap" BIG.CBL)
-c=$(timed cat BIG.CBL)
+# The programs take turns, run by run, after one warm-up run each: a shared machine whose
+# speed drifts during the measurement then slows all of them alike, and the ratios hold.
+have_cobc=0
+command -v cobc >/dev/null && have_cobc=1
+"$build/quillmap" BIG.CBL >/dev/null 2>&1 || true
+cat BIG.CBL >/dev/null
+[ "$have_cobc" -eq 1 ] && { cobc -std=mf -fsyntax-only BIG.CBL >/dev/null 2>&1 || true; }
+: >q.times; : >c.times; : >k.times
+for _ in $(seq "$runs"); do
+  seconds "$build/quillmap" BIG.CBL >>q.times
+  seconds cat BIG.CBL >>c.times
+  [ "$have_cobc" -eq 1 ] && seconds cobc -std=mf -fsyntax-only BIG.CBL >>k.times
+done
+q=$(median <q.times)
+c=$(median <c.times)
 rss=$(peak_kb "$build/quillmap" BIG.CBL)
 rss10=$(peak_kb "$build/quillmap" HUGE.CBL)
 mbs=$(echo "$bytes / $q / 1000000" | bc -l)
@@ -43,8 +52,8 @@ printf 'quillmap            %8.4f s  %7.1f MB/s\n' "$q" "$mbs"
 printf 'cat                 %8.4f s\n' "$c"
 printf 'peak RSS            %s KB at %s lines, %s KB at %s lines\n' "$rss" "$lines" "$rss10" "$((lines * 10))"
 ok=1
-if command -v cobc >/dev/null; then
-  k=$(timed cobc -std=mf -fsyntax-only BIG.CBL)
+if [ "$have_cobc" -eq 1 ]; then
+  k=$(median <k.times)
   ratio=$(echo "$k / $q" | bc -l)
   printf 'cobc -fsyntax-only  %8.4f s\n' "$k"
   printf 'ratio cobc / quillmap %.1f, quillmap / cat %.1f\n' "$ratio" "$(echo "$q / $c" | bc -l)"
