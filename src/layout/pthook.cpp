@@ -20,7 +20,6 @@ using layout::field::DataName;
 using layout::field::DependingFlag;
 using layout::field::Level;
 using layout::field::ObjectName;
-using layout::field::OccursCount;
 using layout::field::RedefinesFlag;
 using layout::kWordWidth;
 
@@ -172,7 +171,6 @@ class Hook {
       note(item, " OCCURS count too large - taken as 99999");
     }
     item.occurs = value;
-    layout::putDigits(item.text + OccursCount, 5, value);
   }
 
   void note(const layout::LayoutEntry& item, const char* what) {
@@ -193,8 +191,7 @@ class Hook {
           run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
           // The 85 characters of the item: the entry's first 79 and the spare spaces.
           char text[layout::field::ItemLength];
-          std::memcpy(text, item.text, 79);
-          std::memset(text + 79, ' ', sizeof text - 79);
+          item.consoleText(text);
           run_.console.display(std::string_view(text, sizeof text));
           return;
         }
