@@ -97,6 +97,11 @@ class Hook {
       l0 = '0';
     }
     const int level = isDigit(l0) && isDigit(l1) ? (l0 - '0') * 10 + (l1 - '0') : 0;
+    // A 77 or 88 entry is no part of a structure, whatever its words (a COPY among them
+    // changes nothing): passed over before they are looked at.
+    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
+    if ((level == 77 || level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)))
+      return 0;
 
     // Every word of the batch, so that a clause beyond the twentieth word still counts. No
     // entry before the level number is a word.
@@ -106,9 +111,6 @@ class Hook {
     wordCount_ = w.count;
 
     if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
-    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
-    if ((level == 77 || level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)))
-      return 0;
 
     // The item is built where the table stores it.
     layout::LayoutEntry& item = s_.table.next();
