@@ -158,11 +158,12 @@ int cobpicModule(Run&, void* const* params, std::size_t count) {
   if (count < 6) return 0;
   auto* lengthField = static_cast<const unsigned char*>(params[0]);
   auto* picture = static_cast<const char*>(params[1]);
+  const PictureResult r = analyse(picture, getSigned32(lengthField));
+  // The result fields are looked up only now, so that the analysis has the registers.
   auto* kind = static_cast<char*>(params[2]);
   auto* integer = static_cast<unsigned char*>(params[3]);
   auto* decimal = static_cast<unsigned char*>(params[4]);
   auto* size = static_cast<unsigned char*>(params[5]);
-  PictureResult r = analyse(picture, getSigned32(lengthField));
   putSigned32(integer, r.integerDigits);
   putSigned32(decimal, r.decimalDigits);
   putSigned32(size, r.size);

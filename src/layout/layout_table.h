@@ -105,14 +105,19 @@ struct LayoutItem {
   const char* dataName() const { return text + field::DataName; }
 };
 
+// The builder keeps the kind, size, digit and OCCURS fields of an entry's text in the values
+// next to it only; consoleText() writes them out, for the one place that shows an entry whole.
 struct LayoutEntry {
   char text[field::EntryLength];
   int level;
   char kind;
-  std::int64_t size;
-  std::int64_t occurs;
+  bool hasDigits;  // IntDigits and DecDigits are shown (an item with a numeric picture)
   bool hasOccurs;
   bool redefines;
+  std::int32_t intDigits;
+  std::int32_t decDigits;
+  std::int64_t size;
+  std::int64_t occurs;
   // Filled by the structure layout.
   std::int64_t firstStart;
   std::int64_t currentStart;
@@ -124,6 +129,20 @@ struct LayoutEntry {
 
   const char* dataName() const { return text + field::DataName; }
 
+  // The entry's first 79 characters as the item text holds them, its kind, size (but for a
+  // group's), digit counts and OCCURS count written in, then six spaces: 85 characters.
+  void consoleText(char* out) const {
+    std::memcpy(out, text, 79);
+    std::memset(out + 79, ' ', field::ItemLength - 79);
+    out[field::ItemKind] = kind;
+    if (kind != 'G') putDigits(out + field::ItemSize, 5, size);
+    if (hasDigits) {
+      putDigits(out + field::IntDigits, 2, intDigits);
+      putDigits(out + field::DecDigits, 2, decDigits);
+    }
+    if (hasOccurs) putDigits(out + field::OccursCount, 5, occurs);
+  }
+
   // An entry as it is stored before the layout: its text spaces up to the three "00000"
   // position fields, kind "G", no size, OCCURS or REDEFINES, not placed.
   void reset() {
@@ -131,7 +150,8 @@ struct LayoutEntry {
     level = 0;
     kind = 'G';
     size = occurs = 0;
-    hasOccurs = redefines = false;
+    hasDigits = hasOccurs = redefines = false;
+    intDigits = decDigits = 0;
     firstStart = currentStart = slack = 0;
     placed = false;
     object = -1;

@@ -20,7 +20,6 @@ using layout::field::DataName;
 using layout::field::DependingFlag;
 using layout::field::Level;
 using layout::field::ObjectName;
-using layout::field::OccursCount;
 using layout::field::RedefinesFlag;
 using layout::kWordWidth;
 
@@ -98,6 +97,11 @@ class Hook {
       l0 = '0';
     }
     const int level = isDigit(l0) && isDigit(l1) ? (l0 - '0') * 10 + (l1 - '0') : 0;
+    // A 77 or 88 entry is no part of a structure, whatever its words (a COPY among them
+    // changes nothing): passed over before they are looked at.
+    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
+    if ((level == 77 || level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)))
+      return 0;
 
     // Every word of the batch, so that a clause beyond the twentieth word still counts. No
     // entry before the level number is a word.
@@ -107,9 +111,6 @@ class Hook {
     wordCount_ = w.count;
 
     if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
-    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
-    if ((level == 77 || level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88)))
-      return 0;
 
     // The item is built where the table stores it.
     layout::LayoutEntry& item = s_.table.next();
@@ -172,7 +173,6 @@ class Hook {
       note(item, " OCCURS count too large - taken as 99999");
     }
     item.occurs = value;
-    layout::putDigits(item.text + OccursCount, 5, value);
   }
 
   void note(const layout::LayoutEntry& item, const char* what) {
@@ -193,8 +193,7 @@ class Hook {
           run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
           // The 85 characters of the item: the entry's first 79 and the spare spaces.
           char text[layout::field::ItemLength];
-          std::memcpy(text, item.text, 79);
-          std::memset(text + 79, ' ', sizeof text - 79);
+          item.consoleText(text);
           run_.console.display(std::string_view(text, sizeof text));
           return;
         }

@@ -41,25 +41,32 @@ struct TypeText {
 constexpr TypeText kNoType = {"          ", 0};
 constexpr TypeText kCharacter = {"CHARACTER ", 9};
 
-const TypeText& typeText(char kind) {
-  static constexpr TypeText kGroup = {"GROUP     ", 5};
-  static constexpr TypeText kNumeric = {"NUMERIC   ", 7};
-  static constexpr TypeText kBinary = {"BINARY    ", 6};
-  static constexpr TypeText kFloat = {"FLOAT     ", 5};
-  static constexpr TypeText kIndex = {"INDEX     ", 5};
-  static constexpr TypeText kPointer = {"POINTER   ", 7};
-  switch (kind) {
-    case 'C': return kCharacter;
-    case 'G': return kGroup;
-    case 'D': return kNumeric;
-    case 'B':
-    case 'S': return kBinary;
-    case 'F': return kFloat;  // the kinds of the compiler rules (--rules mf|ibm)
-    case 'I': return kIndex;
-    case 'A': return kPointer;
-    default: return kNoType;
+constexpr TypeText kGroup = {"GROUP     ", 5};
+constexpr TypeText kNumeric = {"NUMERIC   ", 7};
+constexpr TypeText kBinary = {"BINARY    ", 6};
+constexpr TypeText kFloat = {"FLOAT     ", 5};
+constexpr TypeText kIndex = {"INDEX     ", 5};
+constexpr TypeText kPointer = {"POINTER   ", 7};
+
+// The type text of every kind code, in one look; "F", "I" and "A" are the kinds of the
+// compiler rules (--rules mf|ibm).
+struct TypeTexts {
+  const TypeText* of[256];
+  constexpr TypeTexts() : of() {
+    for (const TypeText*& t : of) t = &kNoType;
+    of[static_cast<unsigned char>('C')] = &kCharacter;
+    of[static_cast<unsigned char>('G')] = &kGroup;
+    of[static_cast<unsigned char>('D')] = &kNumeric;
+    of[static_cast<unsigned char>('B')] = &kBinary;
+    of[static_cast<unsigned char>('S')] = &kBinary;
+    of[static_cast<unsigned char>('F')] = &kFloat;
+    of[static_cast<unsigned char>('I')] = &kIndex;
+    of[static_cast<unsigned char>('A')] = &kPointer;
   }
-}
+};
+constexpr TypeTexts kTypeTexts;
+
+const TypeText& typeText(char kind) { return *kTypeTexts.of[static_cast<unsigned char>(kind)]; }
 
 // Names printed in place of the entry's own, padded to the name's width.
 constexpr char kFillerName[kWordWidth + 1] = "FILLER                        ";

@@ -1,13 +1,13 @@
 // Item sizing: an entry's kind, storage size and digit counts from its PICTURE and USAGE.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
+#include "driver/run.h"
 #include "layout/keywords.h"
 #include "layout/layout_table.h"
 #include "runtime/bytes.h"
-
-namespace qm {
-class Run;
-}
 
 namespace qm::layout {
 
@@ -79,9 +79,67 @@ struct SizingWords {
   bool sync;            // SYNCHRONISED, SYNCHRONIZED or SYNC anywhere
 };
 
-// Sets the kind, ItemSize, IntDigits and DecDigits of the entry (whose DataName is set),
-// calling COBPIC by name for its picture. A result that cannot be right is reported on the
-// console.
-void sizeItem(Run& run, SizingWords words, LayoutEntry& entry);
+namespace sizing_detail {
+// Bytes of a binary item by its number of digits, 1 to 18, two characters each.
+inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
+// A binary item of no digits or more than 18: sized and reported on the console.
+void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
+}  // namespace sizing_detail
+
+// Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
+// by name for its picture. A result that cannot be right is reported on the console. Inline
+// in the builder, which sizes every entry.
+inline void sizeItem(Run& run, SizingWords w, LayoutEntry& item) {
+  item.kind = 'G';
+  if (w.picture == nullptr) return;  // a group: sized by the structure layout
+  unsigned char length[4], integer[4], decimal[4], size[4];
+  char picture[kWordWidth];
+  char kind = ' ';
+  putSigned32(length, kWordWidth);
+  std::memcpy(picture, w.picture, kWordWidth);
+  run.modules.call("COBPIC", {length, picture, &kind, integer, decimal, size});
+  const std::int32_t intDigits = getSigned32(integer);
+  const std::int32_t decDigits = getSigned32(decimal);
+  const std::int64_t pictureSize = getSigned32(size);
+
+  switch (kind) {
+    case 'C':
+    case 'E':
+      item.kind = 'C';
+      item.size = pictureSize;
+      return;
+    case 'B':
+      item.kind = 'B';
+      item.size = pictureSize / 8;
+      item.hasDigits = true;  // shown as 17 and 00
+      item.intDigits = 17;
+      item.decDigits = 0;
+      return;
+    default:
+      break;
+  }
+  item.hasDigits = true;
+  item.intDigits = intDigits;
+  item.decDigits = decDigits;
+  const std::int64_t digits = std::int64_t{intDigits} + decDigits;
+  if (w.usage == 'B') {
+    if (w.sync) {
+      item.kind = 'S';
+      item.size = digits > 9 ? 8 : 4;
+    } else if (digits >= 1 && digits <= 18) {
+      using sizing_detail::kDigitTable;
+      item.kind = 'B';
+      item.size = (kDigitTable[2 * (digits - 1)] - '0') * 10 + (kDigitTable[2 * (digits - 1) + 1] - '0');
+    } else {
+      sizing_detail::binaryOutOfRange(run, item, digits);
+    }
+  } else if (w.usage == 'P') {
+    item.kind = 'P';
+    item.size = (digits + 2) / 2;
+  } else {
+    item.kind = 'D';
+    item.size = pictureSize;
+  }
+}
 
 }  // namespace qm::layout

@@ -22,7 +22,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 // loads (and those that readView() allows its caller) stay inside it.
 constexpr std::size_t kPadding = InputFile::kPlainLength + 32;
 constexpr std::size_t kMaxNameLength = 66;
-constexpr std::size_t kOutputBlock = 1 << 15;
+constexpr std::size_t kOutputBlock = 1 << 18;
 // record[0, length) := the first n bytes of src (n <= length), then spaces. Only bytes of
 // src before n rounded up to 16 are loaded.
 void copyPadded(char* record, const char* src, std::size_t n, std::size_t length) {
@@ -249,25 +249,37 @@ bool OutputFile::open(const FileSystem& fs, std::string_view name) {
   }
   fp_ = std::fopen(n.c_str(), "wb");
   if (!fp_) return false;
+  // The block is the file's only buffer: unbuffered, the stream hands each block to the
+  // system in one write, with no copy and no split at the stream's own buffer size.
+  std::setvbuf(fp_, nullptr, _IONBF, 0);
   open_ = true;
   return true;
 }
 
 // Bytes for a real file gather in the block and go to the stream a block at a time, so
-// that a line costs no library call.
+// that a line costs no library call. Every write but the last is one whole block, so the
+// file is written in equal, aligned pieces.
 void OutputFile::put(std::string_view bytes) {
   if (!open_) return;
   if (memory_) {
     memory_->append(bytes);
     return;
   }
-  if (pending_ + bytes.size() > kOutputBlock) flushPending();
-  if (bytes.size() >= kOutputBlock) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size()) failed_ = true;
-    return;
+  while (!bytes.empty()) {
+    if (pending_ >= kOutputBlock) writeBlock();
+    const std::size_t n = std::min(bytes.size(), kOutputBlock - pending_);
+    std::memcpy(block_.get() + pending_, bytes.data(), n);
+    pending_ += n;
+    bytes.remove_prefix(n);
   }
-  std::memcpy(block_.get() + pending_, bytes.data(), bytes.size());
-  pending_ += bytes.size();
+}
+
+// The first kOutputBlock bytes to the stream; what a line built past the block's end left
+// after them moves to the front.
+void OutputFile::writeBlock() {
+  if (std::fwrite(block_.get(), 1, kOutputBlock, fp_) != kOutputBlock) failed_ = true;
+  pending_ -= kOutputBlock;
+  std::memmove(block_.get(), block_.get() + kOutputBlock, pending_);
 }
 
 void OutputFile::flushPending() {
@@ -277,15 +289,21 @@ void OutputFile::flushPending() {
 }
 
 // A line's LF goes into the block at lineText(), its text after it and its CR at endLine().
-// A memory file gets the whole line at endLine(), so its contents never lag behind.
+// A memory file gets the whole line at endLine(), so its contents never lag behind. The
+// block has room for one line beyond kOutputBlock, so a line is built whole where the
+// previous one ended and the block is written once it is full.
 void OutputFile::makeRoom(std::size_t room) {
   if (!block_) {  // a file never opened
-    block_ = std::make_unique<char[]>(kOutputBlock);
-    blockSize_ = kOutputBlock;
+    blockSize_ = kOutputBlock + kMaxLineRoom + 2;
+    block_ = std::make_unique<char[]>(blockSize_);
   }
   if (pending_ + room + 2 > blockSize_) {
-    if (fp_) flushPending();
-    pending_ = 0;
+    if (fp_ && pending_ >= kOutputBlock)
+      writeBlock();
+    else if (fp_)
+      flushPending();
+    else
+      pending_ = 0;
   }
 }
 

@@ -158,6 +158,7 @@ class OutputFile {
 
  private:
   void put(std::string_view bytes);
+  void writeBlock();
   void flushPending();
   void makeRoom(std::size_t room);
   void endLineElsewhere(std::size_t length);

@@ -136,6 +136,30 @@ TEST(LayoutEndToEnd, InvalidItemBeforeFirstStructure) {
                                   "END OF DATA DIVISION"}));
 }
 
+// The shown item holds its kind, size, digit counts and OCCURS count as the sizing and the
+// OCCURS clause gave them: a numeric item, a bit string ("1700"), a group (no size, no
+// digits), a synchronised binary item, a packed one and a binary one out of range.
+TEST(LayoutEndToEnd, InvalidItemsShowTheirSizingFields) {
+  RunResult r = run(program({"05  N PIC S9(3)V99 OCCURS 12.", "05  B PIC 1(16).",
+                             "05  G OCCURS 3 DEPENDING ON X.", "05  K PIC 9(4) COMP SYNC REDEFINES N.",
+                             "05  P PIC 9(5) COMP-3.", "05  W PIC 9(20) COMP.", "01  R PIC X."}));
+  auto shown = [](std::string text) {
+    text.resize(85, ' ');
+    return text;
+  };
+  const std::string invalid = "INVALID ITEM BEFORE 01 LEVEL IGNORED";
+  EXPECT_EQ(r.console,
+            consoleOf({invalid, shown("05N                             D00005030200012N"), invalid,
+                       shown("05B                             B000021700     N"), invalid,
+                       shown("05G                             G         00003NYX"), invalid,
+                       shown("05K                             S000040400     Y N"), invalid,
+                       shown("05P                             P000030500     N"),
+                       "W binary digit count out of range - size taken as 8", invalid,
+                       shown("05W                             B000082000     N"),
+                       "   R                              Structure (Max) size is     1",
+                       "END OF DATA DIVISION"}));
+}
+
 TEST(LayoutEndToEnd, NestedOccurs9999FourDeep) {
   RunResult r = run(program({"01  CUBE.", "    05  T1 OCCURS 9999.", "        10  T2 OCCURS 9999.",
                              "            15  T3 OCCURS 9999.", "                20  T4 OCCURS 9999.",

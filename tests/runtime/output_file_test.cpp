@@ -58,4 +58,38 @@ TEST(OutputFile, LinesBuiltInPlaceCrossTheBlocks) {
   EXPECT_FALSE(never.isOpen());
 }
 
+// Raw pieces of every size around the output block's (up to 2^18 and past it) and the
+// longest lines built in place, so that lines cross the block's end and raw bytes fill it
+// exactly, start it, or span several blocks: the file holds every byte once and in order.
+TEST(OutputFile, RawPiecesAroundTheBlockSize) {
+  char templ[] = "/tmp/quillmap-out-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string path = std::string(templ) + "/OUT.DAT";
+  qm::FileSystem disk;
+  qm::OutputFile out;
+  ASSERT_TRUE(out.open(disk, path));
+  std::string expected;
+  const std::size_t sizes[] = {1,      4095,   65536,  262142, 262143, 262144,
+                               262145, 524288, 600001, 3,      262144, 7};
+  int piece = 0;
+  for (std::size_t size : sizes) {
+    const std::string raw(size, static_cast<char>('a' + piece++ % 26));
+    out.writeRaw(raw);
+    expected += raw;
+    for (int i = 0; i < 300; ++i) {
+      const std::size_t length = qm::OutputFile::kMaxLineRoom - static_cast<std::size_t>(i % 3);
+      const std::string text(length, static_cast<char>('A' + (piece + i) % 26));
+      std::memcpy(out.lineText(length), text.data(), length);
+      out.endLine(length);
+      expected += '\n' + text + '\r';
+    }
+  }
+  out.flush();
+  EXPECT_FALSE(out.failed());
+  EXPECT_EQ(qmtest::readFile(path), expected);
+  out.close();
+  EXPECT_EQ(qmtest::readFile(path), expected);
+  std::filesystem::remove_all(templ);
+}
+
 }  // namespace
