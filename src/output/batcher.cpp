@@ -47,9 +47,16 @@ void Batcher::addAtBoundary() {
     openLimit_ = 0;
     return;
   }
-  state = BatcherState::BatchOpen;
-  openLimit_ = table.effectiveBatchLimit();
+  startBatch();
   append();
+}
+
+bool Batcher::openBatchForItem() {
+  // addAtBoundary for an item that does not close a batch, up to its append.
+  if (state != BatcherState::NoBatch || run_.scanner.endOfInputFlag == '1') return false;
+  emptyBatch();
+  startBatch();
+  return true;
 }
 
 void Batcher::signalEndOfInput() {

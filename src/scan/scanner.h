@@ -19,6 +19,13 @@ class Scanner {
   void scanItem();      // the raw next item (also used directly when reading ahead)
   void classifyItem();  // level numbers, data names, the format table
 
+  // The last position of the current line that is scanned.
+  unsigned lineLimit() const { return limit_; }
+  // At the end of the current line (state InLine, no item left in it): the next line, begun as
+  // fetchItem begins it. True when its items follow; otherwise the item is the line break of a
+  // comment line ("X") or the end of input ("$").
+  bool nextLine();
+
   ScannerState state = ScannerState::NewLine;
   unsigned scanPosition = 1;
   char endOfInputFlag = '0';
