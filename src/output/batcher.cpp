@@ -51,14 +51,6 @@ void Batcher::addAtBoundary() {
   append();
 }
 
-bool Batcher::openBatchForItem() {
-  // addAtBoundary for an item that does not close a batch, up to its append.
-  if (state != BatcherState::NoBatch || run_.scanner.endOfInputFlag == '1') return false;
-  emptyBatch();
-  startBatch();
-  return true;
-}
-
 void Batcher::signalEndOfInput() {
   table.entry(1)[kEntryTypeByte] = '$';
   deliverBatch();

@@ -54,8 +54,15 @@ class Batcher {
   unsigned char* nextEntry() const { return nextEntry_; }
   std::uint32_t entryRoom() const { return count_ < openLimit_ ? openLimit_ - count_ : 0; }
   // Opens a batch for such an item where addOutputItem would open one for it (no batch open,
-  // the input not ended); false when it would do anything else.
-  bool openBatchForItem();
+  // the input not ended: `inputEnded` is the scanner's end-of-input flag); false when it would
+  // do anything else.
+  bool openBatchForItem(bool inputEnded) {
+    // addAtBoundary for an item that does not close a batch, up to its append.
+    if (state != BatcherState::NoBatch || inputEnded) return false;
+    emptyBatch();
+    startBatch();
+    return true;
+  }
   // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
   // becomes `lastSubtype` (the Subtype of the last word among them, whose Subtype is not "V").
   void appendedEntries(std::uint32_t n, char lastSubtype) {

@@ -66,10 +66,7 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
     item.clearText();
     return true;
   }
-  if (!isPunctuation(c) || !(p + 1 > limit || line[p] == ' ')) return false;
-  cutCharacter(item, line, p);
-  item.subtype = ' ';
-  return true;
+  return cutPunctuation(item, line, p, limit);
 }
 
 // The word that starts at position p of the current line, cut and classified. Kept out of
@@ -290,22 +287,6 @@ inline void Scanner::cutWord(SourceItem& item, const char* line, unsigned p, uns
   item.setTextFrom(line + (p - 1), n);
   item.size = static_cast<std::uint32_t>(n);
   scanPosition = end;
-}
-
-// The item of the one character at position p (punctuation, a parenthesis, "=").
-inline void Scanner::cutCharacter(SourceItem& item, const char* line, unsigned p) {
-  startItem(item, p);
-  item.type = line[p - 1];
-  item.size = 1;
-  item.setTextFrom(line + (p - 1), 1);
-  scanPosition = p + 1;
-}
-
-// Fields every item cut from a line starts with (the text is set by the caller).
-void Scanner::startItem(SourceItem& item, unsigned position) {
-  item.inputColumn = position;
-  item.outputColumn = 0;
-  item.indent = 0;
 }
 
 void Scanner::classifyItem() {

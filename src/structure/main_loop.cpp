@@ -124,104 +124,142 @@ bool MainLoop::passPlainItems() {
   const bool procedure = division == 'P';
 
   // Bytes 0-15 of the entries of a separator and of a word, but for Size, InputColumn,
-  // OutputColumn and Subtype (and the text's first character).
+  // OutputColumn and Subtype (and the text's first character), for the Indent and Mark
+  // they were made for.
   unsigned char separatorHead[16];
-  SourceItem::putEntryNumbers(separatorHead, 1, 0, 0, run_.formatter.itemIndent());
-  separatorHead[12] = static_cast<unsigned char>(it.mark);
-  std::memset(separatorHead + 13, ' ', 3);
   unsigned char wordHead[16];
-  std::memcpy(wordHead, separatorHead, sizeof wordHead);
-  wordHead[13] = 'W';
+  std::uint32_t headIndent = 0;
+  char headMark = 0;
+  const auto makeHeads = [&](std::uint32_t indent, char mark) {
+    SourceItem::putEntryNumbers(separatorHead, 1, 0, 0, indent);
+    separatorHead[12] = static_cast<unsigned char>(mark);
+    std::memset(separatorHead + 13, ' ', 3);
+    std::memcpy(wordHead, separatorHead, sizeof wordHead);
+    wordHead[13] = 'W';
+    headIndent = indent;
+    headMark = mark;
+  };
+  makeHeads(run_.formatter.itemIndent(), it.mark);
 
-  unsigned char* first = batcher.nextEntry();  // the first entry not yet taken by the batcher
-  unsigned char* entry = first;
-  unsigned char* roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+  unsigned char* first;  // the first entry not yet taken by the batcher
+  unsigned char* entry;
+  unsigned char* roomEnd;
   std::uint32_t words = 0;
-  char lastSubtype = batcher.lastItemSubtype;
+  char lastSubtype;
   alignas(16) char text[32];
-  unsigned p = scanner.scanPosition;
-  unsigned limit = scanner.lineLimit();
+  unsigned p;
+  unsigned limit;
 
-  // The items passed since `first` handed on: to the batcher, the counters and the item.
-  const auto takeItems = [&] {
+  // The entries written since `first` handed on to the batcher, the words among them counted.
+  const auto handOn = [&] {
     batcher.appendedEntries(static_cast<std::uint32_t>((entry - first) / kHookEntrySize),
                             lastSubtype);
     scanner.sentenceWordCount += words;
     outputWordCount += words;
+    first = entry;
+    words = 0;
+  };
+  // The item becomes the last one passed, as its entry shows it.
+  const auto takeLastItem = [&] {
     const unsigned char* last = entry - kHookEntrySize;
     it.takeEntryFields(last);
     if (it.type == ' ')
       it.clearText();
     else
       it.setTextFrom(reinterpret_cast<const char*>(last + 15), it.size);
-    first = entry;
-    words = 0;
   };
 
+  // One round for each full stop, comma or semicolon on the way.
   for (;;) {
-    if (p > limit) {
-      // The line is used up: the next one, begun as fetchItem begins it.
-      scanner.scanPosition = p;
-      if (entry != first) takeItems();
-      if (!scanner.nextLine()) return true;
-      p = scanner.scanPosition;
-      limit = scanner.lineLimit();
-      continue;
-    }
-    const char c = line[p - 1];
-    const unsigned char starts = linescan::itemStart(c);
-    if (starts == linescan::kStartsSpaces) {
-      const unsigned q = linescan::skipSpaces(line, p, limit);
-      if (q > limit) {  // trailing spaces make no item
-        p = q;
+    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
+      makeHeads(run_.formatter.itemIndent(), it.mark);
+    first = batcher.nextEntry();
+    entry = first;
+    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    lastSubtype = batcher.lastItemSubtype;
+    p = scanner.scanPosition;
+    limit = scanner.lineLimit();
+
+    for (;;) {
+      if (p > limit) {
+        // The line is used up: the next one, begun as fetchItem begins it.
+        scanner.scanPosition = p;
+        if (entry != first) {
+          takeLastItem();
+          handOn();
+        }
+        if (!scanner.nextLine()) return true;
+        p = scanner.scanPosition;
+        limit = scanner.lineLimit();
         continue;
       }
-      if (entry == roomEnd) {
-        if (entry != first || !batcher.openBatchForItem()) break;
-        roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-      }
-      std::memcpy(entry, separatorHead, sizeof separatorHead);
-      SourceItem::putEntryField(entry + 3, p);  // InputColumn
-      std::memset(entry + 16, ' ', kHookEntrySize - 16);
-      p = q;
-    } else {
-      // Labels (a colon first) and words that begin with punctuation are not plain.
-      if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
-      const unsigned end = linescan::wordEnd(line, p, limit, procedure);
-      const std::size_t n = end - p;
-      if (n > sizeof text) break;
-      padWord32(text, line + (p - 1), n);
-      if (Formatter::mayBeKeyword(text)) break;
-      std::uint8_t column = 0;
-      char subtype = ' ';
-      if (n <= kFormatKeySize) {
-        if (const FormatEntry* found = format.findEntry(text, division)) {
-          if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
-          column = found->columnValue;
-          subtype = found->subtype();
+      const char c = line[p - 1];
+      const unsigned char starts = linescan::itemStart(c);
+      if (starts == linescan::kStartsSpaces) {
+        const unsigned q = linescan::skipSpaces(line, p, limit);
+        if (q > limit) {  // trailing spaces make no item
+          p = q;
+          continue;
         }
+        if (entry == roomEnd) {
+          if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) break;
+          roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+        }
+        std::memcpy(entry, separatorHead, sizeof separatorHead);
+        SourceItem::putEntryField(entry + 3, p);  // InputColumn
+        std::memset(entry + 16, ' ', kHookEntrySize - 16);
+        p = q;
+      } else {
+        // Labels (a colon first) and words that begin with punctuation are not plain.
+        if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
+        const unsigned end = linescan::wordEnd(line, p, limit, procedure);
+        const std::size_t n = end - p;
+        if (n > sizeof text) break;
+        padWord32(text, line + (p - 1), n);
+        if (Formatter::mayBeKeyword(text)) break;
+        std::uint8_t column = 0;
+        char subtype = ' ';
+        if (n <= kFormatKeySize) {
+          if (const FormatEntry* found = format.findEntry(text, division)) {
+            if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
+            column = found->columnValue;
+            subtype = found->subtype();
+          }
+        }
+        if (entry == roomEnd) {
+          if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) break;
+          roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+        }
+        std::memcpy(entry, wordHead, sizeof wordHead);
+        SourceItem::putEntryField(entry + 0, static_cast<std::uint32_t>(n));  // Size
+        SourceItem::putEntryField(entry + 3, p);                              // InputColumn
+        entry[8] = column;  // OutputColumn's last byte: a column is at most 99
+        entry[14] = static_cast<unsigned char>(subtype);
+        std::memcpy(entry + 15, text, sizeof text);
+        std::memset(entry + 15 + sizeof text, ' ', kHookEntrySize - 15 - sizeof text);
+        ++words;
+        lastSubtype = subtype;
+        p = end;
       }
-      if (entry == roomEnd) {
-        if (entry != first || !batcher.openBatchForItem()) break;
-        roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-      }
-      std::memcpy(entry, wordHead, sizeof wordHead);
-      SourceItem::putEntryField(entry + 0, static_cast<std::uint32_t>(n));  // Size
-      SourceItem::putEntryField(entry + 3, p);                              // InputColumn
-      entry[8] = column;  // OutputColumn's last byte: a column is at most 99
-      entry[14] = static_cast<unsigned char>(subtype);
-      std::memcpy(entry + 15, text, sizeof text);
-      std::memset(entry + 15 + sizeof text, ' ', kHookEntrySize - 15 - sizeof text);
-      ++words;
-      lastSubtype = subtype;
-      p = end;
+      entry += kHookEntrySize;
     }
-    entry += kHookEntrySize;
-  }
 
-  scanner.scanPosition = p;
-  if (entry != first) takeItems();
-  return false;
+    // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets
+    // every field of the item that the last entry would give it) and passed the general way
+    // (it may end the sentence and the batch); the items after it come here again.
+    scanner.scanPosition = p;
+    if (!scanner.cutPunctuation(it, line, p, limit)) {
+      if (entry != first) {
+        takeLastItem();
+        handOn();
+      }
+      return false;
+    }
+    if (entry != first) handOn();
+    passItem();
+    if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
+      return false;
+  }
 }
 
 void MainLoop::startProcedure() {
