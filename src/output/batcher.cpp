@@ -47,8 +47,7 @@ void Batcher::addAtBoundary() {
     openLimit_ = 0;
     return;
   }
-  state = BatcherState::BatchOpen;
-  openLimit_ = table.effectiveBatchLimit();
+  startBatch();
   append();
 }
 

@@ -48,6 +48,30 @@ class Batcher {
   }
   void deliverBatch();
 
+  // Entries that the caller writes straight into the open batch, for items that
+  // addOutputItem would only append (the main loop's plain items): the next entry, and the
+  // number of entries the batch still takes (0 when no batch is open).
+  unsigned char* nextEntry() const { return nextEntry_; }
+  std::uint32_t entryRoom() const { return count_ < openLimit_ ? openLimit_ - count_ : 0; }
+  // Opens a batch for such an item where addOutputItem would open one for it (no batch open,
+  // the input not ended: `inputEnded` is the scanner's end-of-input flag); false when it would
+  // do anything else.
+  bool openBatchForItem(bool inputEnded) {
+    // addAtBoundary for an item that does not close a batch, up to its append.
+    if (state != BatcherState::NoBatch || inputEnded) return false;
+    emptyBatch();
+    startBatch();
+    return true;
+  }
+  // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
+  // becomes `lastSubtype` (the Subtype of the last word among them, whose Subtype is not "V").
+  void appendedEntries(std::uint32_t n, char lastSubtype) {
+    count_ += n;
+    table.setEntryCount(count_);
+    nextEntry_ += n * kHookEntrySize;
+    lastItemSubtype = lastSubtype;
+  }
+
   BatcherState state = BatcherState::NoBatch;
   char hookName[30];
   char lastItemSubtype = ' ';
@@ -70,6 +94,10 @@ class Batcher {
     table.setEntryCount(0);
   }
   void signalEndOfInput();  // entry 1's Type := "$", then the call
+  void startBatch() {
+    state = BatcherState::BatchOpen;
+    openLimit_ = table.effectiveBatchLimit();
+  }
 
   void append() {
     appendEntry();

@@ -28,7 +28,7 @@ class Formatter {
       formatResumed();
       return;
     }
-    item_.indent = static_cast<std::uint32_t>(std::abs(currentIndent));
+    item_.indent = itemIndent();
     const char type = item_.type;
     if (type == 'W') {
       formatWord();
@@ -40,6 +40,13 @@ class Formatter {
       formatOrdinary();
     }
   }
+
+  // The Indent that an item gets at Normal, unless a word rule changes it.
+  std::uint32_t itemIndent() const { return static_cast<std::uint32_t>(std::abs(currentIndent)); }
+  // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
+  // are two to four characters long and begin with A, E, I, T or W. Every other word goes out
+  // without the keyword tests.
+  static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
 
   FormatterResume resume = FormatterResume::Normal;
   // Open IF, WHEN and AT levels. It never exceeds kIfLevels: a level opened beyond the 20th
@@ -55,9 +62,7 @@ class Formatter {
   void formatOrdinary();
   void formatWord() {
     ++outputWordCount_;
-    // The keywords of the word rules are two to four characters long and begin with A, E,
-    // I, T or W: any other word goes out without the keyword tests.
-    if (item_.text[4] == ' ' && mayBeginKeyword(item_.text[0])) {
+    if (mayBeKeyword(item_.text)) {
       keywordWord();
       return;
     }

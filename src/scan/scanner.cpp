@@ -1,173 +1,31 @@
 #include "scan/scanner.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "driver/run.h"
 #include "scan/fixed_text.h"
+#include "scan/line_scan.h"
 
 namespace qm {
 
 namespace {
 
-// The scanner never looks past this position of the line buffer.
-constexpr unsigned kScanLimit = 970;
+using linescan::isPunctuation;
+using linescan::kScanLimit;
+using linescan::kStartsOther;
+using linescan::kStartsSpaces;
+using linescan::kStartsWord;
+using linescan::skipSpaces;
+using linescan::wordEnd;
+
 // A comment item carries positions 7-74 of its line; its Size is fixed at 66.
 constexpr unsigned kCommentFirst = 7;
 constexpr unsigned kCommentLast = 74;
 constexpr std::uint32_t kCommentSize = 66;
 constexpr unsigned kCommentColumn = 7;
 
-bool isPunctuation(char c) { return c == '.' || c == ',' || c == ';'; }
 using fixed::isQuote;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Characters that may end a word: always (space, quotation marks), in the PROCEDURE DIVISION
-// (parentheses), or when a space follows (punctuation).
-enum : unsigned char { kEndsAlways = 1, kEndsInProcedure = 2, kEndsBeforeSpace = 4 };
-constexpr auto kWordEnd = [] {
-  struct Table {
-    unsigned char at[256] = {};
-  } t;
-  t.at[static_cast<unsigned char>(' ')] = kEndsAlways;
-  t.at[static_cast<unsigned char>('"')] = kEndsAlways;
-  t.at[static_cast<unsigned char>('\'')] = kEndsAlways;
-  t.at[static_cast<unsigned char>('(')] = kEndsInProcedure;
-  t.at[static_cast<unsigned char>(')')] = kEndsInProcedure;
-  t.at[static_cast<unsigned char>('.')] = kEndsBeforeSpace;
-  t.at[static_cast<unsigned char>(',')] = kEndsBeforeSpace;
-  t.at[static_cast<unsigned char>(';')] = kEndsBeforeSpace;
-  return t;
-}();
-
-// How an item begins, by its first character: a word, a run of spaces, or anything else
-// (punctuation, a parenthesis, "=", a quotation mark; some of these begin words too).
-enum : unsigned char { kStartsWord = 0, kStartsSpaces = 1, kStartsOther = 2 };
-constexpr auto kItemStart = [] {
-  struct Table {
-    unsigned char at[256] = {};
-  } t;
-  for (unsigned c = 0; c < 256; ++c)
-    if (kWordEnd.at[c] != 0) t.at[c] = kStartsOther;
-  t.at[static_cast<unsigned char>(' ')] = kStartsSpaces;
-  t.at[static_cast<unsigned char>('=')] = kStartsOther;
-  return t;
-}();
-
-// Every scanned position is at most kScanLimit + 1, so the 16 characters from any of them
-// lie inside the line buffer: the block reads below need no bounds check of their own.
-static_assert(kScanLimit + 16 <= kLineBufferSize);
-
-#if defined(__SSE2__)
-__m128i block(const char* line, unsigned p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (p - 1)));
-}
-unsigned bits(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
-#endif
-
-// The first position from p (at most limit) on that holds no space; some position beyond
-// limit when p..limit are all spaces.
-unsigned skipSpaces(const char* line, unsigned p, unsigned limit) {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' ');
-  for (;;) {
-    const unsigned others = ~bits(_mm_cmpeq_epi8(block(line, p), space)) & 0xFFFFu;
-    if (others != 0) return p + static_cast<unsigned>(__builtin_ctz(others));
-    p += 16;
-    if (p > limit) return p;
-  }
-#else
-  while (p <= limit && line[p - 1] == ' ') ++p;
-  return p;
-#endif
-}
-
-// The position just after the word that starts at p (at most limit): the first position
-// beyond limit, or holding a space or a quotation mark, or "(" or ")" in the PROCEDURE
-// DIVISION, or ".", "," or ";" when a space or the end of the line follows it. So
-// punctuation can end a word only just before a space or the end of the line: the word
-// runs to the first space, quotation mark or parenthesis (or the end of the line), less a
-// punctuation character in front of a space or the end.
-unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool procedure) {
-  const unsigned start = p;
-  unsigned e;
-#if defined(__SSE2__)
-  for (;;) {
-    const __m128i v = block(line, p);
-    // A space and '"' differ only in bit 1, "(" and ")" only in bit 0.
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('"')),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-    if (procedure)
-      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
-    unsigned stops = bits(m);
-    const unsigned left = limit + 1 - p;  // positions p..limit
-    if (left < 16) stops |= 0xFFFFu << left;
-    if (stops != 0) {
-      e = p + static_cast<unsigned>(__builtin_ctz(stops));
-      break;
-    }
-    p += 16;
-  }
-#else
-  const unsigned char ends = kEndsAlways | (procedure ? kEndsInProcedure : 0);
-  for (e = p; e <= limit && (kWordEnd.at[static_cast<unsigned char>(line[e - 1])] & ends) == 0;) ++e;
-#endif
-  if ((e > limit || line[e - 1] == ' ') && e - 1 > start && isPunctuation(line[e - 2])) --e;
-  return e;
-}
-
-// kFirstOf16.at[n]: 16 bytes of which the first n are all ones, the others zero.
-constexpr auto kFirstOf16 = [] {
-  struct Table {
-    alignas(16) unsigned char at[17][16] = {};
-  } t;
-  for (unsigned n = 0; n <= 16; ++n)
-    for (unsigned i = 0; i < n; ++i) t.at[n][i] = 0xFF;
-  return t;
-}();
-
-// The general case of putItemText below: any length, any old text.
-[[gnu::noinline]] void putLongText(SourceItem& item, const char* from, std::size_t n) {
-  const std::size_t old = item.dirty;
-  item.dirty = n;
-  std::memcpy(item.text, from, n);
-  if (old > n) std::memset(item.text + n, ' ', old - n);
-}
-
-// The item's text becomes the n characters at `from` followed by spaces; at least 16
-// characters from `from` on are readable. Only the part that may hold other than spaces
-// (up to the old `dirty`) is written.
-[[gnu::always_inline]] inline void putItemText(SourceItem& item, const char* from, std::size_t n) {
-#if defined(__SSE2__)
-  // Most items are short, and so was the item before: one or two blocks of 16 characters.
-  char* text = item.text;
-  const std::size_t old = item.dirty;
-  const __m128i spaces = _mm_set1_epi8(' ');
-  if (n <= 16 && old <= 32) {
-    // The first block with spaces after its n-th character, and spaces over the second.
-    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
-                     _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces));
-    if (old > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), spaces);
-    item.dirty = n;
-    return;
-  }
-  if (n > 16 && n <= 32 && old <= n + 16) {
-    // Two blocks that overlap (the first 16 characters and the last 16), then spaces.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + (n - 16)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (n - 16))));
-    if (old > n) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + n), spaces);
-    item.dirty = n;
-    return;
-  }
-#endif
-  putLongText(item, from, n);
-}
 
 }  // namespace
 
@@ -188,7 +46,7 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
   if (p > limit) return false;
   const char* line = run.reader.lineBuffer;  // line[p - 1] is position p
   const char c = line[p - 1];
-  const unsigned char starts = kItemStart.at[static_cast<unsigned char>(c)];
+  const unsigned char starts = linescan::itemStart(c);
   if (starts == kStartsWord && !(c == ':' && inProcedure)) {
     fetchWord(run, item, line, p, limit);
     return true;
@@ -208,13 +66,9 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
     item.clearText();
     return true;
   }
-  if (!isPunctuation(c) || !(p + 1 > limit || line[p] == ' ')) return false;
-  cutCharacter(item, line, p);
-  item.subtype = ' ';
-  return true;
+  return cutPunctuation(item, line, p, limit);
 }
 
-// The word that starts at position p of the current line, cut and classified.
 // The word that starts at position p of the current line, cut and classified. Kept out of
 // line so that a separator is fetched without saving any register.
 [[gnu::noinline]] void Scanner::fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit) {
@@ -312,6 +166,11 @@ bool Scanner::startLine(Run& run, SourceItem& item) {
   return true;
 }
 
+bool Scanner::nextLine() {
+  run_.item.subtype = ' ';  // as fetchAny leaves it at the end of a line
+  return startLine(run_, run_.item);
+}
+
 void Scanner::scanItem() {
   SourceItem& item = run_.item;
   SourceReader& reader = run_.reader;
@@ -353,7 +212,7 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
   if (p > limit) return Cut::LineUsedUp;
   SourceItem& item = run.item;
   const char c = line[p - 1];
-  switch (kItemStart.at[static_cast<unsigned char>(c)]) {
+  switch (linescan::itemStart(c)) {
     case kStartsSpaces: {
       const unsigned q = skipSpaces(line, p, limit);
       scanPosition = q;
@@ -404,7 +263,7 @@ void Scanner::cutOther(Run& run, const char* line, unsigned p, unsigned limit) {
       ++q;
     }
     std::size_t n = q - p;
-    putItemText(item, line + (p - 1), n);
+    item.setTextFrom(line + (p - 1), n);
     if (!closed) {
       item.putChar(n++, c);
       ++q;
@@ -422,29 +281,12 @@ void Scanner::cutOther(Run& run, const char* line, unsigned p, unsigned limit) {
 // The word that starts at position p.
 inline void Scanner::cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit,
                              char division) {
-  // Area A is positions 8-11, but position 11 counts as area B in the DATA DIVISION.
-  item.type = (p >= 8 && p <= 10) || (p == 11 && division != 'D') ? 'P' : 'W';
+  item.type = linescan::inAreaA(p, division) ? 'P' : 'W';
   const unsigned end = wordEnd(line, p, limit, division == 'P');
   const std::size_t n = end - p;
-  putItemText(item, line + (p - 1), n);
+  item.setTextFrom(line + (p - 1), n);
   item.size = static_cast<std::uint32_t>(n);
   scanPosition = end;
-}
-
-// The item of the one character at position p (punctuation, a parenthesis, "=").
-inline void Scanner::cutCharacter(SourceItem& item, const char* line, unsigned p) {
-  startItem(item, p);
-  item.type = line[p - 1];
-  item.size = 1;
-  putItemText(item, line + (p - 1), 1);
-  scanPosition = p + 1;
-}
-
-// Fields every item cut from a line starts with (the text is set by the caller).
-void Scanner::startItem(SourceItem& item, unsigned position) {
-  item.inputColumn = position;
-  item.outputColumn = 0;
-  item.indent = 0;
 }
 
 void Scanner::classifyItem() {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "scan/line_scan.h"
+#include "scan/source_item.h"
+
 namespace qm {
 
 class Run;
@@ -18,6 +21,22 @@ class Scanner {
   void fetchItem();     // the next item into run.item
   void scanItem();      // the raw next item (also used directly when reading ahead)
   void classifyItem();  // level numbers, data names, the format table
+
+  // The last position of the current line that is scanned.
+  unsigned lineLimit() const { return limit_; }
+  // At the end of the current line (state InLine, no item left in it): the next line, begun as
+  // fetchItem begins it. True when its items follow; otherwise the item is the line break of a
+  // comment line ("X") or the end of input ("$").
+  bool nextLine();
+  // The full stop, comma or semicolon at position p of the current line (the scan position),
+  // in front of a space or the end of the line, cut into `item` as fetchItem fetches it (it is
+  // never classified); false, with nothing done, for any other item.
+  bool cutPunctuation(SourceItem& item, const char* line, unsigned p, unsigned limit) {
+    if (!linescan::isPunctuation(line[p - 1]) || !(p + 1 > limit || line[p] == ' ')) return false;
+    cutCharacter(item, line, p);
+    item.subtype = ' ';
+    return true;
+  }
 
   ScannerState state = ScannerState::NewLine;
   unsigned scanPosition = 1;
@@ -38,8 +57,20 @@ class Scanner {
   bool startLine(Run& run, SourceItem& item);
   Cut cutItem(Run& run);
   void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
-  void cutCharacter(SourceItem& item, const char* line, unsigned p);
-  static void startItem(SourceItem& item, unsigned position);
+  // The item of the one character at position p (punctuation, a parenthesis, "=").
+  void cutCharacter(SourceItem& item, const char* line, unsigned p) {
+    startItem(item, p);
+    item.type = line[p - 1];
+    item.size = 1;
+    item.setTextFrom(line + (p - 1), 1);
+    scanPosition = p + 1;
+  }
+  // Fields every item cut from a line starts with (the text is set by the caller).
+  static void startItem(SourceItem& item, unsigned position) {
+    item.inputColumn = position;
+    item.outputColumn = 0;
+    item.indent = 0;
+  }
   void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
   void classifyWord(Run& run, SourceItem& item, char division);
   void classify(Run& run, SourceItem& item, char division);

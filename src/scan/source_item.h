@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/bytes.h"
 
@@ -12,6 +15,16 @@ namespace qm {
 
 inline constexpr std::size_t kItemTextSize = 1000;
 inline constexpr std::size_t kItemBytes = 95;  // the part copied into a hook-table entry
+
+// kFirstOf16.at[n]: 16 bytes of which the first n are all ones, the others zero.
+inline constexpr auto kFirstOf16 = [] {
+  struct Table {
+    alignas(16) unsigned char at[17][16] = {};
+  } t;
+  for (unsigned n = 0; n <= 16; ++n)
+    for (unsigned i = 0; i < n; ++i) t.at[n][i] = 0xFF;
+  return t;
+}();
 
 struct SourceItem {
   // Three-byte unsigned fields, held natively; kSpaces24 until first set (the record starts
@@ -47,6 +60,44 @@ struct SourceItem {
     if (dirty > n) std::memset(text + n, ' ', dirty - n);
     dirty = n;
   }
+  // The text becomes the n characters at `from` followed by spaces; at least 16 characters
+  // from `from` on are readable. Only the part that may hold other than spaces (up to the old
+  // `dirty`) is written.
+  [[gnu::always_inline]] void setTextFrom(const char* from, std::size_t n) {
+#if defined(__SSE2__)
+    // Most items are short, and so was the item before: one or two blocks of 16 characters.
+    const std::size_t old = dirty;
+    const __m128i spaces = _mm_set1_epi8(' ');
+    if (n <= 16 && old <= 32) {
+      // The first block with spaces after its n-th character, and spaces over the second.
+      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
+                       _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces));
+      if (old > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), spaces);
+      dirty = n;
+      return;
+    }
+    if (n > 16 && n <= 32 && old <= n + 16) {
+      // Two blocks that overlap (the first 16 characters and the last 16), then spaces.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + (n - 16)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (n - 16))));
+      if (old > n) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + n), spaces);
+      dirty = n;
+      return;
+    }
+#endif
+    setLongText(from, n);
+  }
+  // The general case of setTextFrom: any length, any old text.
+  [[gnu::noinline]] void setLongText(const char* from, std::size_t n) {
+    const std::size_t old = dirty;
+    dirty = n;
+    std::memcpy(text, from, n);
+    if (old > n) std::memset(text + n, ' ', old - n);
+  }
   // Writes one character at a 0-based index, keeping `dirty` right.
   void putChar(std::size_t index, char c) {
     text[index] = c;
@@ -71,26 +122,43 @@ struct SourceItem {
     return sp ? static_cast<std::size_t>(static_cast<const char*>(sp) - text) : kItemTextSize;
   }
 
+  // A 3-byte field of a hook-table entry (big-endian) at p, written as one 4-byte store of its
+  // bytes and a zero: the next field goes over the zero.
+  static void putEntryField(unsigned char* p, std::uint32_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint32_t w = __builtin_bswap32(v << 8);
+    std::memcpy(p, &w, 4);
+#else
+    p[0] = static_cast<unsigned char>(v >> 16);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v);
+    p[3] = 0;
+#endif
+  }
+  // The value of the 3-byte field at p (its 4th byte is read too, and left out).
+  static std::uint32_t getEntryField(const unsigned char* p) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return __builtin_bswap32(w) >> 8;
+#else
+    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+#endif
+  }
+  // Bytes 0-11 of a hook-table entry: Size, InputColumn, OutputColumn, Indent, 3 bytes each.
+  // Byte 12 is written too (a zero, for Mark to go over).
+  static void putEntryNumbers(unsigned char* out, std::uint32_t size, std::uint32_t inputColumn,
+                              std::uint32_t outputColumn, std::uint32_t indent) {
+    putEntryField(out + 0, size);
+    putEntryField(out + 3, inputColumn);
+    putEntryField(out + 6, outputColumn);
+    putEntryField(out + 9, indent);
+  }
+
   // The hook-table entry image: Size, InputColumn, OutputColumn, Indent (3 bytes each,
   // big-endian), Mark, Type, Subtype, then the first 80 characters of the text.
   void toEntry(unsigned char* out) const {
-    // Each 3-byte field goes out as one 4-byte store of its big-endian bytes and a zero; the
-    // next store covers the zero.
-    const auto put24 = [](unsigned char* p, std::uint32_t v) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      const std::uint32_t w = __builtin_bswap32(v << 8);
-      std::memcpy(p, &w, 4);
-#else
-      p[0] = static_cast<unsigned char>(v >> 16);
-      p[1] = static_cast<unsigned char>(v >> 8);
-      p[2] = static_cast<unsigned char>(v);
-      p[3] = 0;
-#endif
-    };
-    put24(out + 0, size);
-    put24(out + 3, inputColumn);
-    put24(out + 6, outputColumn);
-    put24(out + 9, indent);
+    putEntryNumbers(out, size, inputColumn, outputColumn, indent);
     // Mark, Type, Subtype and the text lie together in the item as in the entry: bytes 12-94
     // are one copy of 83 bytes.
     static_assert(offsetof(SourceItem, type) == offsetof(SourceItem, mark) + 1 &&
@@ -98,6 +166,17 @@ struct SourceItem {
                   offsetof(SourceItem, text) == offsetof(SourceItem, mark) + 3);
     std::memcpy(out + 12, reinterpret_cast<const unsigned char*>(this) + offsetof(SourceItem, mark),
                 83);
+  }
+  // Size, InputColumn, OutputColumn, Indent, Mark, Type and Subtype back from an entry image
+  // (the text is the caller's).
+  void takeEntryFields(const unsigned char* entry) {
+    size = getEntryField(entry + 0);
+    inputColumn = getEntryField(entry + 3);
+    outputColumn = getEntryField(entry + 6);
+    indent = getEntryField(entry + 9);
+    mark = static_cast<char>(entry[12]);
+    type = static_cast<char>(entry[13]);
+    subtype = static_cast<char>(entry[14]);
   }
 };
 

@@ -1,8 +1,42 @@
 #include "structure/main_loop.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/run.h"
+#include "scan/line_scan.h"
 
 namespace qm {
+
+namespace {
+
+// The n characters (at most 32) at `from`, padded with spaces to 32 characters, into `out`.
+// 16 characters from `from` on are readable, and for n over 16 also from `from + 16` on.
+inline void padWord32(char* out, const char* from, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const auto firstOf = [&](const char* at, std::size_t k) {
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[k]));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
+  };
+  if (n <= 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), firstOf(from, n));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), spaces);
+  } else {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), firstOf(from + 16, n - 16));
+  }
+#else
+  std::memcpy(out, from, n);
+  std::memset(out + n, ' ', 32 - n);
+#endif
+}
+
+}  // namespace
 
 bool MainLoop::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
 
@@ -25,7 +59,7 @@ void MainLoop::run() {
     // Pass-through phase: everything up to the first structure keyword.
     while (it.subtype != 'J') {
       passItem();
-      scanner.fetchItem();
+      fetchAfterPlainItems();
       if (endOfInput()) {
         run_.console.display("END OF INPUT REACHED");
         return;
@@ -48,6 +82,183 @@ void MainLoop::run() {
     }
     startProcedure();
     if (endOfInput()) return;
+  }
+}
+
+// fetchItem in the pass-through phase, with the plain items before the item it fetches
+// passed on the way (see passPlainItems).
+void MainLoop::fetchAfterPlainItems() {
+  Scanner& scanner = run_.scanner;
+  if (run_.formatter.resume == FormatterResume::Normal && scanner.state == ScannerState::InLine &&
+      passPlainItems())
+    return;
+  scanner.fetchItem();
+}
+
+// The pass-through phase's commonest items, fetched and passed (formatter at Normal) straight
+// from the line into the hook table: separators, and words in area B that cannot be keywords
+// of the word rules and that the format table does not find, or finds with no replacement
+// and a Subtype other than "J" and "V". Each goes out exactly as fetchItem and passItem would
+// send it, and the lines they fill are read on as fetchItem reads them. Stops at the first
+// item of any other kind, or one that finds no room in an open batch, with nothing of it done,
+// and returns false: the general path goes on with it. Returns true when the item has been
+// fetched: a line break or the end of input, at the start of a line. Either way the item is
+// the last one passed until then, as the general path leaves it.
+//
+// Why the general rules give the same answers here:
+// - In area B a word's Type is "W" before classification. The level-number rule then sets
+//   only its Subtype, and so does the data-name rule; the look-up overwrites the Subtype
+//   whatever it finds (a space when nothing). So the look-up alone classifies: a found
+//   entry's Subtype and Column, no replacement; the sentence's word count grows by one.
+// - The formatter gives every item the Indent of the current level; a separator or a word
+//   that cannot be a keyword goes to the batcher unchanged, the word counted as output word.
+// - The batcher appends such an item to an open batch with room, or opens a batch for it
+//   when none is open; a word sets LastItemSubtype (and LastVerb only for Subtype "V").
+bool MainLoop::passPlainItems() {
+  Scanner& scanner = run_.scanner;
+  Batcher& batcher = run_.batcher;
+  const FormatTable& format = run_.format;
+  SourceItem& it = run_.item;
+  const char* const line = run_.reader.lineBuffer;  // line[p - 1] is position p
+  const char division = divisionState;
+  const bool procedure = division == 'P';
+
+  // Bytes 0-15 of the entries of a separator and of a word, but for Size, InputColumn,
+  // OutputColumn and Subtype (and the text's first character), for the Indent and Mark
+  // they were made for.
+  unsigned char separatorHead[16];
+  unsigned char wordHead[16];
+  std::uint32_t headIndent = 0;
+  char headMark = 0;
+  const auto makeHeads = [&](std::uint32_t indent, char mark) {
+    SourceItem::putEntryNumbers(separatorHead, 1, 0, 0, indent);
+    separatorHead[12] = static_cast<unsigned char>(mark);
+    std::memset(separatorHead + 13, ' ', 3);
+    std::memcpy(wordHead, separatorHead, sizeof wordHead);
+    wordHead[13] = 'W';
+    headIndent = indent;
+    headMark = mark;
+  };
+  makeHeads(run_.formatter.itemIndent(), it.mark);
+
+  unsigned char* first;  // the first entry not yet taken by the batcher
+  unsigned char* entry;
+  unsigned char* roomEnd;
+  std::uint32_t words = 0;
+  char lastSubtype;
+  alignas(16) char text[32];
+  unsigned p;
+  unsigned limit;
+
+  // The entries written since `first` handed on to the batcher, the words among them counted.
+  const auto handOn = [&] {
+    batcher.appendedEntries(static_cast<std::uint32_t>((entry - first) / kHookEntrySize),
+                            lastSubtype);
+    scanner.sentenceWordCount += words;
+    outputWordCount += words;
+    first = entry;
+    words = 0;
+  };
+  // The item becomes the last one passed, as its entry shows it.
+  const auto takeLastItem = [&] {
+    const unsigned char* last = entry - kHookEntrySize;
+    it.takeEntryFields(last);
+    if (it.type == ' ')
+      it.clearText();
+    else
+      it.setTextFrom(reinterpret_cast<const char*>(last + 15), it.size);
+  };
+
+  // One round for each full stop, comma or semicolon on the way.
+  for (;;) {
+    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
+      makeHeads(run_.formatter.itemIndent(), it.mark);
+    first = batcher.nextEntry();
+    entry = first;
+    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    lastSubtype = batcher.lastItemSubtype;
+    p = scanner.scanPosition;
+    limit = scanner.lineLimit();
+
+    for (;;) {
+      if (p > limit) {
+        // The line is used up: the next one, begun as fetchItem begins it.
+        scanner.scanPosition = p;
+        if (entry != first) {
+          takeLastItem();
+          handOn();
+        }
+        if (!scanner.nextLine()) return true;
+        p = scanner.scanPosition;
+        limit = scanner.lineLimit();
+        continue;
+      }
+      const char c = line[p - 1];
+      const unsigned char starts = linescan::itemStart(c);
+      if (starts == linescan::kStartsSpaces) {
+        const unsigned q = linescan::skipSpaces(line, p, limit);
+        if (q > limit) {  // trailing spaces make no item
+          p = q;
+          continue;
+        }
+        if (entry == roomEnd) {
+          if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) break;
+          roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+        }
+        std::memcpy(entry, separatorHead, sizeof separatorHead);
+        SourceItem::putEntryField(entry + 3, p);  // InputColumn
+        std::memset(entry + 16, ' ', kHookEntrySize - 16);
+        p = q;
+      } else {
+        // Labels (a colon first) and words that begin with punctuation are not plain.
+        if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
+        const unsigned end = linescan::wordEnd(line, p, limit, procedure);
+        const std::size_t n = end - p;
+        if (n > sizeof text) break;
+        padWord32(text, line + (p - 1), n);
+        if (Formatter::mayBeKeyword(text)) break;
+        std::uint8_t column = 0;
+        char subtype = ' ';
+        if (n <= kFormatKeySize) {
+          if (const FormatEntry* found = format.findEntry(text, division)) {
+            if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
+            column = found->columnValue;
+            subtype = found->subtype();
+          }
+        }
+        if (entry == roomEnd) {
+          if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) break;
+          roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+        }
+        std::memcpy(entry, wordHead, sizeof wordHead);
+        SourceItem::putEntryField(entry + 0, static_cast<std::uint32_t>(n));  // Size
+        SourceItem::putEntryField(entry + 3, p);                              // InputColumn
+        entry[8] = column;  // OutputColumn's last byte: a column is at most 99
+        entry[14] = static_cast<unsigned char>(subtype);
+        std::memcpy(entry + 15, text, sizeof text);
+        std::memset(entry + 15 + sizeof text, ' ', kHookEntrySize - 15 - sizeof text);
+        ++words;
+        lastSubtype = subtype;
+        p = end;
+      }
+      entry += kHookEntrySize;
+    }
+
+    // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets
+    // every field of the item that the last entry would give it) and passed the general way
+    // (it may end the sentence and the batch); the items after it come here again.
+    scanner.scanPosition = p;
+    if (!scanner.cutPunctuation(it, line, p, limit)) {
+      if (entry != first) {
+        takeLastItem();
+        handOn();
+      }
+      return false;
+    }
+    if (entry != first) handOn();
+    passItem();
+    if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
+      return false;
   }
 }
 

@@ -27,6 +27,8 @@ class MainLoop {
 
  private:
   bool endOfInput() const;
+  void fetchAfterPlainItems();
+  bool passPlainItems();
   bool isProcedureStart() const;
   void startProcedure();
   void followDivisionHeader();

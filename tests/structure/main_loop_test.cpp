@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -250,4 +251,46 @@ TEST(MainLoop, DataNameSpelledLikeAProcedureStartIsAnOrdinaryWord) {
   ASSERT_GE(calls.size(), 2u);
   ASSERT_EQ(calls[1].entries.size(), 4u);
   EXPECT_EQ(calls[1].entries[3].type + ":" + calls[1].entries[3].text, "W:PROC");
+}
+
+// Plain items (separators, ordinary words) of a sentence longer than a batch: the batch
+// fills in the middle of a line, and the items go on in the next one; a comment line's line
+// break carries the word that ended the line before it. (The full stop closes the batch
+// without an entry of its own.)
+TEST(MainLoop, PlainItemsFillABatchInMidLineAndGoOnInTheNext) {
+  Lines source = {"       DATA DIVISION.", "       01  LIST VALUE"};
+  for (int i = 0; i < 100; ++i) {
+    source.push_back("           AB CDEFGHIJKLMNOPQRSTU V");
+    if (i == 50) source.push_back("      * NOTE");
+  }
+  source.back() += ".";
+  Traced t = runSource(source);
+  EXPECT_EQ(t.result.exitCode, 0);
+
+  Lines expected;
+  for (int i = 0; i < 100; ++i) {
+    for (const char* item : {" :", "W:AB", " :", "W:CDEFGHIJKLMNOPQRSTU", " :", "W:V"})
+      expected.push_back(item);
+    if (i == 50) expected.insert(expected.end(), {"X:V", "*:* NOTE"});
+  }
+  Lines got;
+  bool after = false;
+  const TracedEntry* lineBreak = nullptr;
+  std::vector<long> counts;
+  for (const TracedCall& c : t.calls) {
+    counts.push_back(c.count);
+    for (const TracedEntry& e : c.entries) {
+      const std::string item = e.type + ":" + e.text.substr(0, e.text.find_last_not_of(' ') + 1);
+      if (e.type == "$") after = false;
+      if (after) got.push_back(item);
+      if (item == "W:VALUE") after = true;
+      if (e.type == "X" && after) lineBreak = &e;
+    }
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_NE(std::find(counts.begin(), counts.end(), 500), counts.end());
+  ASSERT_NE(lineBreak, nullptr);
+  EXPECT_EQ(lineBreak->size, 1);
+  EXPECT_EQ(lineBreak->inputColumn, 35);
+  EXPECT_EQ(lineBreak->subtype, " ");
 }

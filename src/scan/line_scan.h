@@ -1,0 +1,121 @@
+// Scanning primitives of the current line, shared by the item scanner and the main loop's
+// pass-through of plain items: where an item starts, where spaces and words end, area A.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "scan/source_item.h"
+#include "scan/source_reader.h"
+
+namespace qm::linescan {
+
+// The scanner never looks past this position of the line buffer.
+inline constexpr unsigned kScanLimit = 970;
+
+inline bool isPunctuation(char c) { return c == '.' || c == ',' || c == ';'; }
+
+// Characters that may end a word: always (space, quotation marks), in the PROCEDURE DIVISION
+// (parentheses), or when a space follows (punctuation).
+enum : unsigned char { kEndsAlways = 1, kEndsInProcedure = 2, kEndsBeforeSpace = 4 };
+inline constexpr auto kWordEnd = [] {
+  struct Table {
+    unsigned char at[256] = {};
+  } t;
+  t.at[static_cast<unsigned char>(' ')] = kEndsAlways;
+  t.at[static_cast<unsigned char>('"')] = kEndsAlways;
+  t.at[static_cast<unsigned char>('\'')] = kEndsAlways;
+  t.at[static_cast<unsigned char>('(')] = kEndsInProcedure;
+  t.at[static_cast<unsigned char>(')')] = kEndsInProcedure;
+  t.at[static_cast<unsigned char>('.')] = kEndsBeforeSpace;
+  t.at[static_cast<unsigned char>(',')] = kEndsBeforeSpace;
+  t.at[static_cast<unsigned char>(';')] = kEndsBeforeSpace;
+  return t;
+}();
+
+// How an item begins, by its first character: a word, a run of spaces, or anything else
+// (punctuation, a parenthesis, "=", a quotation mark; some of these begin words too).
+enum : unsigned char { kStartsWord = 0, kStartsSpaces = 1, kStartsOther = 2 };
+inline constexpr auto kItemStart = [] {
+  struct Table {
+    unsigned char at[256] = {};
+  } t;
+  for (unsigned c = 0; c < 256; ++c)
+    if (kWordEnd.at[c] != 0) t.at[c] = kStartsOther;
+  t.at[static_cast<unsigned char>(' ')] = kStartsSpaces;
+  t.at[static_cast<unsigned char>('=')] = kStartsOther;
+  return t;
+}();
+inline unsigned char itemStart(char c) { return kItemStart.at[static_cast<unsigned char>(c)]; }
+
+// Area A is positions 8-11, but position 11 counts as area B in the DATA DIVISION.
+inline bool inAreaA(unsigned p, char division) {
+  return (p >= 8 && p <= 10) || (p == 11 && division != 'D');
+}
+
+// Every scanned position is at most kScanLimit + 1, so the 16 characters from any of them
+// lie inside the line buffer: the block reads below need no bounds check of their own.
+static_assert(kScanLimit + 16 <= kLineBufferSize);
+
+#if defined(__SSE2__)
+inline __m128i block(const char* line, unsigned p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (p - 1)));
+}
+inline unsigned bits(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+#endif
+
+// The first position from p (at most limit) on that holds no space; some position beyond
+// limit when p..limit are all spaces.
+inline unsigned skipSpaces(const char* line, unsigned p, unsigned limit) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  for (;;) {
+    const unsigned others = ~bits(_mm_cmpeq_epi8(block(line, p), space)) & 0xFFFFu;
+    if (others != 0) return p + static_cast<unsigned>(__builtin_ctz(others));
+    p += 16;
+    if (p > limit) return p;
+  }
+#else
+  while (p <= limit && line[p - 1] == ' ') ++p;
+  return p;
+#endif
+}
+
+// The position just after the word that starts at p (at most limit): the first position
+// beyond limit, or holding a space or a quotation mark, or "(" or ")" in the PROCEDURE
+// DIVISION, or ".", "," or ";" when a space or the end of the line follows it. So
+// punctuation can end a word only just before a space or the end of the line: the word
+// runs to the first space, quotation mark or parenthesis (or the end of the line), less a
+// punctuation character in front of a space or the end.
+inline unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool procedure) {
+  const unsigned start = p;
+  unsigned e;
+#if defined(__SSE2__)
+  for (;;) {
+    const __m128i v = block(line, p);
+    // A space and '"' differ only in bit 1, "(" and ")" only in bit 0.
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('"')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    if (procedure)
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
+    unsigned stops = bits(m);
+    const unsigned left = limit + 1 - p;  // positions p..limit
+    if (left < 16) stops |= 0xFFFFu << left;
+    if (stops != 0) {
+      e = p + static_cast<unsigned>(__builtin_ctz(stops));
+      break;
+    }
+    p += 16;
+  }
+#else
+  const unsigned char ends = kEndsAlways | (procedure ? kEndsInProcedure : 0);
+  for (e = p; e <= limit && (kWordEnd.at[static_cast<unsigned char>(line[e - 1])] & ends) == 0;) ++e;
+#endif
+  if ((e > limit || line[e - 1] == ' ') && e - 1 > start && isPunctuation(line[e - 2])) --e;
+  return e;
+}
+
+}  // namespace qm::linescan
