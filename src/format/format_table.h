@@ -56,6 +56,11 @@ class FormatTable {
   // Entry number found for the 30 characters at `key` in `division`; 0: none.
   unsigned find(const char* key, char division) const;
   const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
+  // False when no key of the tree is `n` characters (1-30) beginning with `first` and then no
+  // space: a word of that shape then finds nothing, and needs no search.
+  bool mayHold(char first, std::size_t n) const {
+    return (keyShapes_[static_cast<unsigned char>(first)] >> n) & 1u;
+  }
 
   FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
   unsigned count = 0;
@@ -98,6 +103,9 @@ class FormatTable {
   static constexpr unsigned kIndexBits = 11;
   static constexpr unsigned kIndexSize = 1u << kIndexBits;  // well above kFormatLimit
   std::uint16_t index_[kIndexSize] = {};
+  // Bit n of the entry for a character: some key of the tree has that first character and
+  // n characters before its trailing spaces (see mayHold). Bits are never cleared, as slots.
+  std::uint32_t keyShapes_[256] = {};
 };
 
 inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {

@@ -193,8 +193,8 @@ bool MainLoop::passPlainItems() {
         limit = scanner.lineLimit();
         continue;
       }
-      const char c = line[p - 1];
-      const unsigned char starts = linescan::itemStart(c);
+      char c = line[p - 1];
+      unsigned char starts = linescan::itemStart(c);
       if (starts == linescan::kStartsSpaces) {
         const unsigned q = linescan::skipSpaces(line, p, limit);
         if (q > limit) {  // trailing spaces make no item
@@ -208,8 +208,13 @@ bool MainLoop::passPlainItems() {
         std::memcpy(entry, separatorHead, sizeof separatorHead);
         SourceItem::putEntryField(entry + 3, p);  // InputColumn
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
+        entry += kHookEntrySize;
         p = q;
-      } else {
+        // Spaces end at an item within the line: straight on to it.
+        c = line[p - 1];
+        starts = linescan::itemStart(c);
+      }
+      {
         // Labels (a colon first) and words that begin with punctuation are not plain.
         if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
         const unsigned end = linescan::wordEnd(line, p, limit, procedure);
@@ -219,7 +224,7 @@ bool MainLoop::passPlainItems() {
         if (Formatter::mayBeKeyword(text)) break;
         std::uint8_t column = 0;
         char subtype = ' ';
-        if (n <= kFormatKeySize) {
+        if (n <= kFormatKeySize && format.mayHold(c, n)) {
           if (const FormatEntry* found = format.findEntry(text, division)) {
             if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
             column = found->columnValue;
@@ -240,8 +245,8 @@ bool MainLoop::passPlainItems() {
         ++words;
         lastSubtype = subtype;
         p = end;
+        entry += kHookEntrySize;
       }
-      entry += kHookEntrySize;
     }
 
     // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets
