@@ -12,27 +12,63 @@ namespace qm {
 
 namespace {
 
-// The n characters (at most 32) at `from`, padded with spaces to 32 characters, into `out`.
-// 16 characters from `from` on are readable, and for n over 16 also from `from + 16` on.
-inline void padWord32(char* out, const char* from, std::size_t n) {
+// The n characters (at most 32) at `from`, padded with spaces to 32 characters, kept in
+// registers where the machine has them, so that a word that needs no search goes from the
+// line to its entry directly. 16 characters from `from` on are readable, and for n over 16
+// also from `from + 16` on.
+class PaddedWord {
+ public:
+  PaddedWord(const char* from, std::size_t n) {
 #if defined(__SSE2__)
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const auto firstOf = [&](const char* at, std::size_t k) {
-    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[k]));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
-  };
-  if (n <= 16) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), firstOf(from, n));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), spaces);
-  } else {
-    _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), firstOf(from + 16, n - 16));
-  }
+    const __m128i spaces = _mm_set1_epi8(' ');
+    const auto firstOf = [&](const char* at, std::size_t k) {
+      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[k]));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
+    };
+    if (n <= 16) {
+      lo_ = firstOf(from, n);
+      hi_ = spaces;
+    } else {
+      lo_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      hi_ = firstOf(from + 16, n - 16);
+    }
 #else
-  std::memcpy(out, from, n);
-  std::memset(out + n, ' ', 32 - n);
+    std::memcpy(text_, from, n);
+    std::memset(text_ + n, ' ', 32 - n);
+#endif
+  }
+  static constexpr std::size_t kSize = 32;
+  void storeTo(void* out) const {
+#if defined(__SSE2__)
+    _mm_storeu_si128(static_cast<__m128i*>(out), lo_);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<char*>(out) + 16), hi_);
+#else
+    std::memcpy(out, text_, kSize);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i lo_;
+  __m128i hi_;
+#else
+  char text_[kSize];
+#endif
+};
+
+// Size and InputColumn into bytes 0-5 of an entry, and zeros into bytes 6-7 (the high bytes
+// of OutputColumn, zero for every column): one store where the byte order allows.
+inline void putSizeAndColumn(unsigned char* entry, std::uint32_t size, std::uint32_t column) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const std::uint64_t front =
+      __builtin_bswap64((std::uint64_t{size} << 40) | (std::uint64_t{column} << 16));
+  std::memcpy(entry, &front, 8);
+#else
+  SourceItem::putEntryField(entry + 0, size);
+  SourceItem::putEntryField(entry + 3, column);
+  entry[6] = 0;
+  entry[7] = 0;
 #endif
 }
 
@@ -115,13 +151,17 @@ void MainLoop::fetchAfterPlainItems() {
 // - The batcher appends such an item to an open batch with room, or opens a batch for it
 //   when none is open; a word sets LastItemSubtype (and LastVerb only for Subtype "V").
 bool MainLoop::passPlainItems() {
+  return divisionState == 'P' ? passPlainItemsIn<true>() : passPlainItemsIn<false>();
+}
+
+template <bool kProcedure>
+bool MainLoop::passPlainItemsIn() {
   Scanner& scanner = run_.scanner;
   Batcher& batcher = run_.batcher;
   const FormatTable& format = run_.format;
   SourceItem& it = run_.item;
   const char* const line = run_.reader.lineBuffer;  // line[p - 1] is position p
   const char division = divisionState;
-  const bool procedure = division == 'P';
 
   // Bytes 0-15 of the entries of a separator and of a word, but for Size, InputColumn,
   // OutputColumn and Subtype (and the text's first character), for the Indent and Mark
@@ -146,7 +186,6 @@ bool MainLoop::passPlainItems() {
   unsigned char* roomEnd;
   std::uint32_t words = 0;
   char lastSubtype;
-  alignas(16) char text[32];
   unsigned p;
   unsigned limit;
 
@@ -206,7 +245,7 @@ bool MainLoop::passPlainItems() {
           roomEnd = first + batcher.entryRoom() * kHookEntrySize;
         }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
-        SourceItem::putEntryField(entry + 3, p);  // InputColumn
+        putSizeAndColumn(entry, 1, p);
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
         entry += kHookEntrySize;
         p = q;
@@ -217,15 +256,16 @@ bool MainLoop::passPlainItems() {
       {
         // Labels (a colon first) and words that begin with punctuation are not plain.
         if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
-        const unsigned end = linescan::wordEnd(line, p, limit, procedure);
+        const unsigned end = linescan::wordEnd(line, p, limit, kProcedure);
         const std::size_t n = end - p;
-        if (n > sizeof text) break;
-        padWord32(text, line + (p - 1), n);
-        if (Formatter::mayBeKeyword(text)) break;
+        if (n > PaddedWord::kSize || Formatter::mayBeKeyword(c, n)) break;
+        const PaddedWord word(line + (p - 1), n);
         std::uint8_t column = 0;
         char subtype = ' ';
         if (n <= kFormatKeySize && format.mayHold(c, n)) {
-          if (const FormatEntry* found = format.findEntry(text, division)) {
+          char key[PaddedWord::kSize];
+          word.storeTo(key);
+          if (const FormatEntry* found = format.findEntry(key, division)) {
             if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
             column = found->columnValue;
             subtype = found->subtype();
@@ -236,12 +276,11 @@ bool MainLoop::passPlainItems() {
           roomEnd = first + batcher.entryRoom() * kHookEntrySize;
         }
         std::memcpy(entry, wordHead, sizeof wordHead);
-        SourceItem::putEntryField(entry + 0, static_cast<std::uint32_t>(n));  // Size
-        SourceItem::putEntryField(entry + 3, p);                              // InputColumn
+        putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
         entry[8] = column;  // OutputColumn's last byte: a column is at most 99
         entry[14] = static_cast<unsigned char>(subtype);
-        std::memcpy(entry + 15, text, sizeof text);
-        std::memset(entry + 15 + sizeof text, ' ', kHookEntrySize - 15 - sizeof text);
+        word.storeTo(entry + 15);
+        std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
         ++words;
         lastSubtype = subtype;
         p = end;
