@@ -235,7 +235,8 @@ bool MainLoop::passPlainItemsIn() {
       char c = line[p - 1];
       unsigned char starts = linescan::itemStart(c);
       if (starts == linescan::kStartsSpaces) {
-        const unsigned q = linescan::skipSpaces(line, p, limit);
+        // Most runs of spaces between words are one space long.
+        const unsigned q = line[p] == ' ' ? linescan::skipSpaces(line, p + 1, limit) : p + 1;
         if (q > limit) {  // trailing spaces make no item
           p = q;
           continue;
