@@ -72,6 +72,16 @@ inline void putSizeAndColumn(unsigned char* entry, std::uint32_t size, std::uint
 #endif
 }
 
+// The number of entries in `bytes`, a whole number of entries: a multiple of an odd entry
+// size divides exactly by a multiplication with the size's inverse modulo 2^32.
+constexpr std::uint32_t kEntrySizeInverse = [] {
+  std::uint32_t x = 1;  // Newton's iteration, each step doubling the correct low bits
+  for (int i = 0; i < 5; ++i) x *= 2u - static_cast<std::uint32_t>(kHookEntrySize) * x;
+  return x;
+}();
+static_assert(static_cast<std::uint32_t>(kHookEntrySize) * kEntrySizeInverse == 1u);
+inline std::uint32_t entriesIn(std::uint32_t bytes) { return bytes * kEntrySizeInverse; }
+
 }  // namespace
 
 bool MainLoop::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
@@ -191,8 +201,7 @@ bool MainLoop::passPlainItemsIn() {
 
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
-    batcher.appendedEntries(static_cast<std::uint32_t>((entry - first) / kHookEntrySize),
-                            lastSubtype);
+    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)), lastSubtype);
     scanner.sentenceWordCount += words;
     outputWordCount += words;
     first = entry;
