@@ -131,7 +131,10 @@ void FormatTable::indexKey(unsigned entry) {
     }
   }
   *link = 0;
-  if (head != 0) *indexSlot(k.key()) = head;
+  if (head != 0) {
+    *indexSlot(k.key()) = head;
+    keyShapes_[static_cast<unsigned char>(k.key()[0])] |= 1u << trimmed(k.key(), kKeySize).size();
+  }
 }
 
 // The tree over places lo..hi of the ordered list: its middle entry, with the two halves as

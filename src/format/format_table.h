@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scan/source_item.h"
 
@@ -56,6 +59,11 @@ class FormatTable {
   // Entry number found for the 30 characters at `key` in `division`; 0: none.
   unsigned find(const char* key, char division) const;
   const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
+  // False when no key of the tree is `n` characters (1-30) beginning with `first` and then no
+  // space: a word of that shape then finds nothing, and needs no search.
+  bool mayHold(char first, std::size_t n) const {
+    return (keyShapes_[static_cast<unsigned char>(first)] >> n) & 1u;
+  }
 
   FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
   unsigned count = 0;
@@ -73,10 +81,20 @@ class FormatTable {
     std::memcpy(&v, p, 8);
     return v;
   }
-  // Whether two 30-character keys are equal: four overlapping 8-character words.
+  // Whether two 30-character keys are equal: two overlapping 16-character blocks (four
+  // overlapping 8-character words without SSE2).
   static bool sameKey(const char* a, const char* b) {
+#if defined(__SSE2__)
+    const auto at = [](const char* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i same =
+        _mm_and_si128(_mm_cmpeq_epi8(at(a), at(b)), _mm_cmpeq_epi8(at(a + 14), at(b + 14)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
     return ((word8(a) ^ word8(b)) | (word8(a + 8) ^ word8(b + 8)) |
             (word8(a + 16) ^ word8(b + 16)) | (word8(a + 22) ^ word8(b + 22))) == 0;
+#endif
   }
   // The home slot of a key in the index, from its first 16 characters (keys that share them
   // only share a probe sequence; equality is always decided on all 30).
@@ -98,6 +116,9 @@ class FormatTable {
   static constexpr unsigned kIndexBits = 11;
   static constexpr unsigned kIndexSize = 1u << kIndexBits;  // well above kFormatLimit
   std::uint16_t index_[kIndexSize] = {};
+  // Bit n of the entry for a character: some key of the tree has that first character and
+  // n characters before its trailing spaces (see mayHold). Bits are never cleared, as slots.
+  std::uint32_t keyShapes_[256] = {};
 };
 
 inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {

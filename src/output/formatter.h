@@ -47,6 +47,9 @@ class Formatter {
   // are two to four characters long and begin with A, E, I, T or W. Every other word goes out
   // without the keyword tests.
   static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
+  // The same for a word of n characters with no space among them (its padded text has a
+  // space at [4] exactly when n is at most 4).
+  static bool mayBeKeyword(char first, std::size_t n) { return n <= 4 && mayBeginKeyword(first); }
 
   FormatterResume resume = FormatterResume::Normal;
   // Open IF, WHEN and AT levels. It never exceeds kIfLevels: a level opened beyond the 20th

@@ -114,7 +114,10 @@ inline unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool proce
   const unsigned char ends = kEndsAlways | (procedure ? kEndsInProcedure : 0);
   for (e = p; e <= limit && (kWordEnd.at[static_cast<unsigned char>(line[e - 1])] & ends) == 0;) ++e;
 #endif
-  if ((e > limit || line[e - 1] == ' ') && e - 1 > start && isPunctuation(line[e - 2])) --e;
+  // Most words end in a letter or a digit: the punctuation test comes first.
+  if (e - 1 > start && kWordEnd.at[static_cast<unsigned char>(line[e - 2])] == kEndsBeforeSpace &&
+      (e > limit || line[e - 1] == ' '))
+    --e;
   return e;
 }
 

@@ -12,29 +12,75 @@ namespace qm {
 
 namespace {
 
-// The n characters (at most 32) at `from`, padded with spaces to 32 characters, into `out`.
-// 16 characters from `from` on are readable, and for n over 16 also from `from + 16` on.
-inline void padWord32(char* out, const char* from, std::size_t n) {
+// The n characters (at most 32) at `from`, padded with spaces to 32 characters, kept in
+// registers where the machine has them, so that a word that needs no search goes from the
+// line to its entry directly. 16 characters from `from` on are readable, and for n over 16
+// also from `from + 16` on.
+class PaddedWord {
+ public:
+  PaddedWord(const char* from, std::size_t n) {
 #if defined(__SSE2__)
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const auto firstOf = [&](const char* at, std::size_t k) {
-    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[k]));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
-  };
-  if (n <= 16) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), firstOf(from, n));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), spaces);
-  } else {
-    _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), firstOf(from + 16, n - 16));
-  }
+    const __m128i spaces = _mm_set1_epi8(' ');
+    const auto firstOf = [&](const char* at, std::size_t k) {
+      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[k]));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
+    };
+    if (n <= 16) {
+      lo_ = firstOf(from, n);
+      hi_ = spaces;
+    } else {
+      lo_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      hi_ = firstOf(from + 16, n - 16);
+    }
 #else
-  std::memcpy(out, from, n);
-  std::memset(out + n, ' ', 32 - n);
+    std::memcpy(text_, from, n);
+    std::memset(text_ + n, ' ', 32 - n);
+#endif
+  }
+  static constexpr std::size_t kSize = 32;
+  void storeTo(void* out) const {
+#if defined(__SSE2__)
+    _mm_storeu_si128(static_cast<__m128i*>(out), lo_);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<char*>(out) + 16), hi_);
+#else
+    std::memcpy(out, text_, kSize);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i lo_;
+  __m128i hi_;
+#else
+  char text_[kSize];
+#endif
+};
+
+// Size and InputColumn into bytes 0-5 of an entry, and zeros into bytes 6-7 (the high bytes
+// of OutputColumn, zero for every column): one store where the byte order allows.
+inline void putSizeAndColumn(unsigned char* entry, std::uint32_t size, std::uint32_t column) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const std::uint64_t front =
+      __builtin_bswap64((std::uint64_t{size} << 40) | (std::uint64_t{column} << 16));
+  std::memcpy(entry, &front, 8);
+#else
+  SourceItem::putEntryField(entry + 0, size);
+  SourceItem::putEntryField(entry + 3, column);
+  entry[6] = 0;
+  entry[7] = 0;
 #endif
 }
+
+// The number of entries in `bytes`, a whole number of entries: a multiple of an odd entry
+// size divides exactly by a multiplication with the size's inverse modulo 2^32.
+constexpr std::uint32_t kEntrySizeInverse = [] {
+  std::uint32_t x = 1;  // Newton's iteration, each step doubling the correct low bits
+  for (int i = 0; i < 5; ++i) x *= 2u - static_cast<std::uint32_t>(kHookEntrySize) * x;
+  return x;
+}();
+static_assert(static_cast<std::uint32_t>(kHookEntrySize) * kEntrySizeInverse == 1u);
+inline std::uint32_t entriesIn(std::uint32_t bytes) { return bytes * kEntrySizeInverse; }
 
 }  // namespace
 
@@ -115,13 +161,17 @@ void MainLoop::fetchAfterPlainItems() {
 // - The batcher appends such an item to an open batch with room, or opens a batch for it
 //   when none is open; a word sets LastItemSubtype (and LastVerb only for Subtype "V").
 bool MainLoop::passPlainItems() {
+  return divisionState == 'P' ? passPlainItemsIn<true>() : passPlainItemsIn<false>();
+}
+
+template <bool kProcedure>
+bool MainLoop::passPlainItemsIn() {
   Scanner& scanner = run_.scanner;
   Batcher& batcher = run_.batcher;
   const FormatTable& format = run_.format;
   SourceItem& it = run_.item;
   const char* const line = run_.reader.lineBuffer;  // line[p - 1] is position p
   const char division = divisionState;
-  const bool procedure = division == 'P';
 
   // Bytes 0-15 of the entries of a separator and of a word, but for Size, InputColumn,
   // OutputColumn and Subtype (and the text's first character), for the Indent and Mark
@@ -146,14 +196,12 @@ bool MainLoop::passPlainItems() {
   unsigned char* roomEnd;
   std::uint32_t words = 0;
   char lastSubtype;
-  alignas(16) char text[32];
   unsigned p;
   unsigned limit;
 
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
-    batcher.appendedEntries(static_cast<std::uint32_t>((entry - first) / kHookEntrySize),
-                            lastSubtype);
+    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)), lastSubtype);
     scanner.sentenceWordCount += words;
     outputWordCount += words;
     first = entry;
@@ -193,10 +241,11 @@ bool MainLoop::passPlainItems() {
         limit = scanner.lineLimit();
         continue;
       }
-      const char c = line[p - 1];
-      const unsigned char starts = linescan::itemStart(c);
+      char c = line[p - 1];
+      unsigned char starts = linescan::itemStart(c);
       if (starts == linescan::kStartsSpaces) {
-        const unsigned q = linescan::skipSpaces(line, p, limit);
+        // Most runs of spaces between words are one space long.
+        const unsigned q = line[p] == ' ' ? linescan::skipSpaces(line, p + 1, limit) : p + 1;
         if (q > limit) {  // trailing spaces make no item
           p = q;
           continue;
@@ -206,21 +255,27 @@ bool MainLoop::passPlainItems() {
           roomEnd = first + batcher.entryRoom() * kHookEntrySize;
         }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
-        SourceItem::putEntryField(entry + 3, p);  // InputColumn
+        putSizeAndColumn(entry, 1, p);
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
+        entry += kHookEntrySize;
         p = q;
-      } else {
+        // Spaces end at an item within the line: straight on to it.
+        c = line[p - 1];
+        starts = linescan::itemStart(c);
+      }
+      {
         // Labels (a colon first) and words that begin with punctuation are not plain.
         if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
-        const unsigned end = linescan::wordEnd(line, p, limit, procedure);
+        const unsigned end = linescan::wordEnd(line, p, limit, kProcedure);
         const std::size_t n = end - p;
-        if (n > sizeof text) break;
-        padWord32(text, line + (p - 1), n);
-        if (Formatter::mayBeKeyword(text)) break;
+        if (n > PaddedWord::kSize || Formatter::mayBeKeyword(c, n)) break;
+        const PaddedWord word(line + (p - 1), n);
         std::uint8_t column = 0;
         char subtype = ' ';
-        if (n <= kFormatKeySize) {
-          if (const FormatEntry* found = format.findEntry(text, division)) {
+        if (n <= kFormatKeySize && format.mayHold(c, n)) {
+          char key[PaddedWord::kSize];
+          word.storeTo(key);
+          if (const FormatEntry* found = format.findEntry(key, division)) {
             if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
             column = found->columnValue;
             subtype = found->subtype();
@@ -231,17 +286,16 @@ bool MainLoop::passPlainItems() {
           roomEnd = first + batcher.entryRoom() * kHookEntrySize;
         }
         std::memcpy(entry, wordHead, sizeof wordHead);
-        SourceItem::putEntryField(entry + 0, static_cast<std::uint32_t>(n));  // Size
-        SourceItem::putEntryField(entry + 3, p);                              // InputColumn
+        putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
         entry[8] = column;  // OutputColumn's last byte: a column is at most 99
         entry[14] = static_cast<unsigned char>(subtype);
-        std::memcpy(entry + 15, text, sizeof text);
-        std::memset(entry + 15 + sizeof text, ' ', kHookEntrySize - 15 - sizeof text);
+        word.storeTo(entry + 15);
+        std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
         ++words;
         lastSubtype = subtype;
         p = end;
+        entry += kHookEntrySize;
       }
-      entry += kHookEntrySize;
     }
 
     // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets

@@ -29,6 +29,8 @@ class MainLoop {
   bool endOfInput() const;
   void fetchAfterPlainItems();
   bool passPlainItems();
+  template <bool kProcedure>
+  bool passPlainItemsIn();  // passPlainItems, in or outside the PROCEDURE DIVISION
   bool isProcedureStart() const;
   void startProcedure();
   void followDivisionHeader();

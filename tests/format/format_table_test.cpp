@@ -309,3 +309,19 @@ TEST_F(FormatTableTest, OverridesTakeTheOldEntrysPlace) {
 }
 
 }  // namespace
+
+// The shape filter in front of the search: first character and length of every key of the
+// tree, loaded or added by a "$" line, and nothing else.
+TEST_F(FormatTableTest, ShapeFilterHoldsEveryKeyOfTheTree) {
+  const std::string longKey(30, 'Q');
+  load({record(' ', "MOVE"), record('D', longKey)});
+  const qm::FormatTable& t = run->format;
+  EXPECT_TRUE(t.mayHold('M', 4));
+  EXPECT_TRUE(t.mayHold('Q', 30));
+  EXPECT_FALSE(t.mayHold('M', 5));
+  EXPECT_FALSE(t.mayHold('N', 4));
+  EXPECT_FALSE(t.mayHold('Z', 7));
+  addEntry(record('P', "ZEROES"));
+  EXPECT_TRUE(t.mayHold('Z', 6));
+  EXPECT_FALSE(t.mayHold('Z', 7));
+}

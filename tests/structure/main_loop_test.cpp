@@ -294,3 +294,26 @@ TEST(MainLoop, PlainItemsFillABatchInMidLineAndGoOnInTheNext) {
   EXPECT_EQ(lineBreak->inputColumn, 35);
   EXPECT_EQ(lineBreak->subtype, " ");
 }
+
+// Runs of one and of several spaces between plain words, and a single space in the last
+// column before the identification area: every separator keeps the column it starts at, and
+// the space before column 73 makes no item. (A line's leading spaces begin at column 1.)
+TEST(MainLoop, SeparatorsOfOneAndOfSeveralSpaces) {
+  std::string last = "           A B  C    D";
+  last.resize(70, ' ');
+  last += "E SEQ00010";
+  Traced t = runSource({"       DATA DIVISION.", "       01  LIST VALUE", last, "           F."});
+  EXPECT_EQ(t.result.exitCode, 0);
+  Lines got;
+  bool after = false;
+  for (const TracedCall& c : t.calls)
+    for (const TracedEntry& e : c.entries) {
+      const std::string item = e.type + ":" + e.text.substr(0, e.text.find_last_not_of(' ') + 1);
+      if (after && (e.type == " " || e.type == "W"))
+        got.push_back(item + "@" + std::to_string(e.inputColumn));
+      if (item == "W:VALUE") after = true;
+    }
+  const Lines expected = {" :@1",  "W:A@12", " :@13", "W:B@14", " :@15", "W:C@17",
+                          " :@18", "W:D@22", " :@23", "W:E@71", " :@1",  "W:F@12"};
+  EXPECT_EQ(got, expected);
+}
