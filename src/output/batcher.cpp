@@ -15,17 +15,29 @@ Batcher::Batcher(Run& run) : run_(run), item_(run.item) {
   std::memset(lastVerb, ' ', sizeof lastVerb);
 }
 
+inline bool Batcher::prepareBatch() {
+  if (run_.scanner.endOfInputFlag == '1') {
+    state = BatcherState::Finished;
+    return false;
+  }
+  emptyBatch();
+  return true;
+}
+
+inline void Batcher::deliverEntries() {
+  run_.modules.call(std::string_view(hookName, sizeof hookName), {table.bytes});
+  // EntryCount as the hook left it; the entries are not read back.
+  table.setEntryCursor(table.entryCount() + 1);
+  emptyBatch();
+}
+
 void Batcher::addAtBoundary() {
   const char type = item_.type;
   switch (state) {
     case BatcherState::Finished:
       return;
     case BatcherState::NoBatch:
-      if (run_.scanner.endOfInputFlag == '1') {
-        state = BatcherState::Finished;
-        return;
-      }
-      emptyBatch();
+      if (!prepareBatch()) return;
       break;
     case BatcherState::BatchOpen:
       if (!closesBatch(type) && count_ < openLimit_) {  // not at a boundary after all
@@ -51,16 +63,24 @@ void Batcher::addAtBoundary() {
   append();
 }
 
+// addAtBoundary for a full stop, the commonest boundary: the same steps without the tests
+// for the other kinds of item.
+void Batcher::addFullStop() {
+  if (state == BatcherState::BatchOpen)
+    deliverEntries();
+  else if (state == BatcherState::Finished || !prepareBatch())
+    return;
+  state = BatcherState::NoBatch;
+  openLimit_ = 0;
+}
+
 void Batcher::signalEndOfInput() {
   table.entry(1)[kEntryTypeByte] = '$';
   deliverBatch();
 }
 
 void Batcher::deliverBatch() {
-  run_.modules.call(std::string_view(hookName, sizeof hookName), {table.bytes});
-  // EntryCount as the hook left it; the entries are not read back.
-  table.setEntryCursor(table.entryCount() + 1);
-  emptyBatch();
+  deliverEntries();
   if (state == BatcherState::BatchOpen) openLimit_ = table.effectiveBatchLimit();
 }
 

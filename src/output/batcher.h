@@ -47,6 +47,9 @@ class Batcher {
     addAtBoundary();
   }
   void deliverBatch();
+  // addOutputItem() for a full stop (Type "."): it closes the open batch, which is delivered,
+  // and joins no batch itself.
+  void addFullStop();
 
   // Entries that the caller writes straight into the open batch, for items that
   // addOutputItem would only append (the main loop's plain items): the next entry, and the
@@ -88,6 +91,11 @@ class Batcher {
   // Every other case of addOutputItem(): no batch open, the batch closed by the item or
   // full, the batcher finished.
   void addAtBoundary();
+  // At no open batch: the table emptied for one, or, once the input has ended, the batcher
+  // finished (false).
+  bool prepareBatch();
+  // The entries to the hook, and the table emptied; the batch's state as it was.
+  void deliverEntries();
   void emptyBatch() {
     count_ = 0;
     nextEntry_ = table.entry(1);

@@ -8,7 +8,8 @@
 namespace qm {
 
 Formatter::Formatter(Run& run)
-    : run_(run), item_(run.item), batcher_(run.batcher), outputWordCount_(run.mainLoop.outputWordCount) {
+    : run_(run), item_(run.item), batcher_(run.batcher), outputWordCount_(run.mainLoop.outputWordCount),
+      sentenceWordCount_(run.scanner.sentenceWordCount) {
   std::memset(ifLevelFlags, ' ', sizeof ifLevelFlags);
 }
 
@@ -61,7 +62,7 @@ void Formatter::formatOrdinary() {
       formatWord();
       return;
     case '.':
-      fullStop();
+      formatFullStop();
       return;
     case '*':
       commentLine();
@@ -73,15 +74,6 @@ void Formatter::formatOrdinary() {
       pass();
       return;
   }
-}
-
-void Formatter::fullStop() {
-  ifDepth = 0;
-  currentIndent = 0;
-  item_.indent = 0;
-  outputWordCount_ = 0;
-  run_.scanner.sentenceWordCount = 0;
-  pass();
 }
 
 void Formatter::commentLine() {

@@ -41,6 +41,17 @@ class Formatter {
     }
   }
 
+  // formatOutputItem() at Normal for a full stop (Type "."): the sentence ends, every IF level
+  // with it.
+  void formatFullStop() {
+    ifDepth = 0;
+    currentIndent = 0;
+    item_.indent = 0;
+    outputWordCount_ = 0;
+    sentenceWordCount_ = 0;
+    batcher_.addFullStop();
+  }
+
   // The Indent that an item gets at Normal, unless a word rule changes it.
   std::uint32_t itemIndent() const { return static_cast<std::uint32_t>(std::abs(currentIndent)); }
   // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
@@ -79,7 +90,6 @@ class Formatter {
   void formatResumed();  // at WorkingStorageHeader or ParagraphHeader
   void formatAreaA();    // a Type "P" item at Normal
   void keywordWord();    // IF, WHEN, AT, ELSE, THEN, TO or another short word; counted already
-  void fullStop();
   void commentLine();
   void comma();
   void openLevel();  // IF, WHEN, AT
@@ -89,6 +99,7 @@ class Formatter {
   SourceItem& item_;               // run.item
   Batcher& batcher_;               // run.batcher
   std::uint32_t& outputWordCount_;  // run.mainLoop.outputWordCount
+  std::uint32_t& sentenceWordCount_;  // run.scanner.sentenceWordCount
 };
 
 }  // namespace qm

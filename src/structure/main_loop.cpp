@@ -310,7 +310,10 @@ bool MainLoop::passPlainItemsIn() {
       return false;
     }
     if (entry != first) handOn();
-    passItem();
+    if (it.type == '.')
+      run_.formatter.formatFullStop();  // the commonest: the sentence and its batch end
+    else
+      passItem();
     if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
       return false;
   }
