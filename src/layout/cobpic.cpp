@@ -97,8 +97,10 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
   std::int64_t size = 0, current = 0, integer = 0;
   bool afterPoint = false;
   unsigned flags = 0;
-  for (std::int32_t pos = 0; pos < n; ++pos) {
-    const unsigned char c = static_cast<unsigned char>(picture[pos]);
+  // Walked by pointer, which keeps the loop for the usual character short.
+  const char* const stop = picture + n;
+  for (const char* q = picture; q != stop; ++q) {
+    const unsigned char c = static_cast<unsigned char>(*q);
     const unsigned bits = kSymbols.bits[c];
     if ((bits & kSpecial) == 0) {
       flags |= bits;
@@ -119,16 +121,15 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
     // far; without any digit the factor is 1 and adds nothing.
     std::int64_t repeat = 0;
     bool anyDigit = false;
-    ++pos;
-    while (pos < n && picture[pos] != ')') {
-      const char d = picture[pos];
+    while (q + 1 != stop && q[1] != ')') {
+      const char d = *++q;
       if (d >= '0' && d <= '9') {
         repeat = repeat * 10 + (d - '0');
         if (repeat > kRepeatLimit) repeat = kRepeatLimit;
         anyDigit = true;
       }
-      ++pos;
     }
+    if (q + 1 != stop) ++q;  // onto the ")"
     if (!anyDigit) continue;  // the loop's advance moves past the ")"
     if (repeat > 0) {
       size += repeat - 1;

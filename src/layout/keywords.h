@@ -105,8 +105,9 @@ inline Keyword keywordOf(const char* w) {
   using namespace keyword_detail;
   const std::uint32_t h = head(w);
   if (kHeadSlots.head[slotOf(h, kMultiplier)] != h) return Keyword::None;
+  // PIC, in nearly every elementary entry, before the others.
+  if (h == head("PIC ")) return sameWord(w, kPic) ? Keyword::Picture : Keyword::None;
   switch (h) {
-    case head("PIC "): return sameWord(w, kPic) ? Keyword::Picture : Keyword::None;
     case head("PICT"): return sameWord(w, kPicture) ? Keyword::Picture : Keyword::None;
     case head("COPY"):
       return sameWord(w, kCopy) || sameWord(w, kCopyIdms) || sameWord(w, kCopyDds) ? Keyword::Copy

@@ -146,6 +146,15 @@ struct LayoutEntry {
   // An entry as it is stored before the layout: its text spaces up to the three "00000"
   // position fields, kind "G", no size, OCCURS or REDEFINES, not placed.
   void reset() {
+    resetValues();
+    object = -1;
+    memberEnd = 0;
+    closed = true;
+  }
+  // The same but for the links between entries (object, memberEnd, closed), which the
+  // structure layout sets for every entry before it looks at them: all the record layout
+  // builder needs for an item it builds.
+  void resetValues() {
     std::memcpy(text, kBlankEntry.text, sizeof text);
     level = 0;
     kind = 'G';
@@ -154,9 +163,6 @@ struct LayoutEntry {
     intDigits = decDigits = 0;
     firstStart = currentStart = slack = 0;
     placed = false;
-    object = -1;
-    memberEnd = 0;
-    closed = true;
   }
 };
 

@@ -114,7 +114,7 @@ class Hook {
 
     // The item is built where the table stores it.
     layout::LayoutEntry& item = s_.table.next();
-    item.reset();
+    item.resetValues();  // the links between entries are made by the structure layout
     item.level = level;
     item.text[Level] = l0;
     item.text[Level + 1] = l1;
@@ -219,7 +219,6 @@ class Hook {
       run_.console.display(line);
       return;
     }
-    t.entries[t.itemCount].memberEnd = t.itemCount + 1;
     ++t.itemCount;
     s_.options.added(t.itemCount - 1, s_.words, wordCount_);
   }
