@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "scan/source_item.h"
 
@@ -76,31 +73,12 @@ class FormatTable {
   void indexKey(unsigned entry);
   std::uint16_t* indexSlot(const char* key);
 
-  static std::uint64_t word8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  }
-  // Whether two 30-character keys are equal: two overlapping 16-character blocks (four
-  // overlapping 8-character words without SSE2).
-  static bool sameKey(const char* a, const char* b) {
-#if defined(__SSE2__)
-    const auto at = [](const char* p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    const __m128i same =
-        _mm_and_si128(_mm_cmpeq_epi8(at(a), at(b)), _mm_cmpeq_epi8(at(a + 14), at(b + 14)));
-    return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-    return ((word8(a) ^ word8(b)) | (word8(a + 8) ^ word8(b + 8)) |
-            (word8(a + 16) ^ word8(b + 16)) | (word8(a + 22) ^ word8(b + 22))) == 0;
-#endif
-  }
+  static bool sameKey(const char* a, const char* b) { return sameField30(a, b); }
   // The home slot of a key in the index, from its first 16 characters (keys that share them
   // only share a probe sequence; equality is always decided on all 30).
   static unsigned homeSlot(const char* key) {
     const std::uint64_t h =
-        word8(key) * 0x9E3779B97F4A7C15ull + word8(key + 8) * 0xC2B2AE3D27D4EB4Full;
+        load8(key) * 0x9E3779B97F4A7C15ull + load8(key + 8) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<unsigned>(h >> (64 - kIndexBits));
   }
 

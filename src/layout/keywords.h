@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "layout/layout_table.h"
+#include "runtime/bytes.h"
 
 namespace qm::layout {
 
@@ -34,21 +35,8 @@ constexpr PaddedWord padded(std::string_view keyword) {
   return p;
 }
 
-namespace keyword_detail {
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-}  // namespace keyword_detail
-
-// The 30-character word is the keyword: four overlapping 8-byte compares.
-inline bool sameWord(const char* w, const PaddedWord& k) {
-  using keyword_detail::load8;
-  const char* t = k.text;
-  return ((load8(w) ^ load8(t)) | (load8(w + 8) ^ load8(t + 8)) | (load8(w + 16) ^ load8(t + 16)) |
-          (load8(w + 22) ^ load8(t + 22))) == 0;
-}
+// The 30-character word is the keyword.
+inline bool sameWord(const char* w, const PaddedWord& k) { return sameField30(w, k.text); }
 
 namespace keyword_detail {
 

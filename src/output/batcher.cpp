@@ -55,8 +55,7 @@ void Batcher::addAtBoundary() {
       table.setEntryCount(1);
       signalEndOfInput();
     }
-    state = BatcherState::NoBatch;
-    openLimit_ = 0;
+    endBatch();
     return;
   }
   startBatch();
@@ -70,8 +69,7 @@ void Batcher::addFullStop() {
     deliverEntries();
   else if (state == BatcherState::Finished || !prepareBatch())
     return;
-  state = BatcherState::NoBatch;
-  openLimit_ = 0;
+  endBatch();
 }
 
 void Batcher::signalEndOfInput() {

@@ -106,6 +106,10 @@ class Batcher {
     state = BatcherState::BatchOpen;
     openLimit_ = table.effectiveBatchLimit();
   }
+  void endBatch() {
+    state = BatcherState::NoBatch;
+    openLimit_ = 0;
+  }
 
   void append() {
     appendEntry();

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -62,6 +65,27 @@ inline void putText(char* field, std::size_t width, std::string_view text) {
 inline std::string_view trimmed(const char* field, std::size_t width) {
   while (width > 0 && field[width - 1] == ' ') --width;
   return std::string_view(field, width);
+}
+
+// Eight characters as one number (in the machine's byte order): for hashing and comparing.
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Whether two 30-character fields (keys, data names) are equal: two overlapping blocks of 16
+// characters (four overlapping words of 8 without SSE2).
+inline bool sameField30(const char* a, const char* b) {
+#if defined(__SSE2__)
+  const auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i same =
+      _mm_and_si128(_mm_cmpeq_epi8(at(a), at(b)), _mm_cmpeq_epi8(at(a + 14), at(b + 14)));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  return ((load8(a) ^ load8(b)) | (load8(a + 8) ^ load8(b + 8)) | (load8(a + 16) ^ load8(b + 16)) |
+          (load8(a + 22) ^ load8(b + 22))) == 0;
+#endif
 }
 
 // Whole-word keyword test: the field equals the keyword followed by spaces.

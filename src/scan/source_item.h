@@ -26,6 +26,16 @@ inline constexpr auto kFirstOf16 = [] {
   return t;
 }();
 
+#if defined(__SSE2__)
+// The 16 characters at `from` with spaces in place of all after the n-th (n at most 16).
+inline __m128i firstOf16(const char* from, std::size_t n) {
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
+}
+#endif
+
 struct SourceItem {
   // Three-byte unsigned fields, held natively; kSpaces24 until first set (the record starts
   // as spaces, like the hook table's entries).
@@ -70,10 +80,7 @@ struct SourceItem {
     const __m128i spaces = _mm_set1_epi8(' ');
     if (n <= 16 && old <= 32) {
       // The first block with spaces after its n-th character, and spaces over the second.
-      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
-                       _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text), firstOf16(from, n));
       if (old > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), spaces);
       dirty = n;
       return;

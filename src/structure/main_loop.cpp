@@ -20,18 +20,12 @@ class PaddedWord {
  public:
   PaddedWord(const char* from, std::size_t n) {
 #if defined(__SSE2__)
-    const __m128i spaces = _mm_set1_epi8(' ');
-    const auto firstOf = [&](const char* at, std::size_t k) {
-      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[k]));
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
-    };
     if (n <= 16) {
-      lo_ = firstOf(from, n);
-      hi_ = spaces;
+      lo_ = firstOf16(from, n);
+      hi_ = _mm_set1_epi8(' ');
     } else {
       lo_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      hi_ = firstOf(from + 16, n - 16);
+      hi_ = firstOf16(from + 16, n - 16);
     }
 #else
     std::memcpy(text_, from, n);
@@ -217,6 +211,14 @@ bool MainLoop::passPlainItemsIn() {
       it.setTextFrom(reinterpret_cast<const char*>(last + 15), it.size);
   };
 
+  // Room for one more entry where the batch is full or none is open: a batch opened for the
+  // item when nothing has been written since `first` and the batcher would open one for it.
+  const auto openRoom = [&] {
+    if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) return false;
+    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    return true;
+  };
+
   // One round for each full stop, comma or semicolon on the way.
   for (;;) {
     if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
@@ -250,10 +252,7 @@ bool MainLoop::passPlainItemsIn() {
           p = q;
           continue;
         }
-        if (entry == roomEnd) {
-          if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) break;
-          roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-        }
+        if (entry == roomEnd && !openRoom()) break;
         std::memcpy(entry, separatorHead, sizeof separatorHead);
         putSizeAndColumn(entry, 1, p);
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
@@ -281,10 +280,7 @@ bool MainLoop::passPlainItemsIn() {
             subtype = found->subtype();
           }
         }
-        if (entry == roomEnd) {
-          if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) break;
-          roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-        }
+        if (entry == roomEnd && !openRoom()) break;
         std::memcpy(entry, wordHead, sizeof wordHead);
         putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
         entry[8] = column;  // OutputColumn's last byte: a column is at most 99
