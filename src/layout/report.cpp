@@ -79,16 +79,6 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
   return p;
 }();
 
-// "00" "01" ... "99": two digits per step of a conversion.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[2 * i] = static_cast<char>('0' + i / 10);
-    t[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
 // The number of decimal digits of v (0 has one), from its bit width (1233 / 4096 is just
 // above log10 2).
 int decimalWidth(std::uint64_t v) {
@@ -103,16 +93,17 @@ void writeDigits(char* end, U v) {
   while (v >= 100) {
     const U q = v / 100;
     end -= 2;
-    std::memcpy(end, &kDigitPairs[2 * (v - q * 100)], 2);
+    std::memcpy(end, kDigitPairs.of(static_cast<std::uint32_t>(v - q * 100)), 2);
     v = q;
   }
   if (v >= 10)
-    std::memcpy(end - 2, &kDigitPairs[2 * v], 2);
+    std::memcpy(end - 2, kDigitPairs.of(static_cast<std::uint32_t>(v)), 2);
   else
     end[-1] = static_cast<char>('0' + v);
 }
 
-void writeDecimal(char* end, std::uint64_t v) {
+// Inline in the line builder: it runs for three numbers of every report line.
+[[gnu::always_inline]] inline void writeDecimal(char* end, std::uint64_t v) {
   if (v <= 0xFFFFFFFF)  // the usual value: cheaper 32-bit steps
     writeDigits(end, static_cast<std::uint32_t>(v));
   else
