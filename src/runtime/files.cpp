@@ -6,6 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
+#if __has_include(<unistd.h>)
+#include <sys/stat.h>
+#include <unistd.h>
+#define QM_POSIX_FILES 1
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -247,7 +253,8 @@ bool OutputFile::open(const FileSystem& fs, std::string_view name) {
     open_ = true;
     return true;
   }
-  fp_ = std::fopen(n.c_str(), "wb");
+  fp_ = openForRewrite(n);
+  if (!fp_) fp_ = std::fopen(n.c_str(), "wb");
   if (!fp_) return false;
   // The block is the file's only buffer: unbuffered, the stream hands each block to the
   // system in one write, with no copy and no split at the stream's own buffer size.
@@ -278,6 +285,7 @@ void OutputFile::put(std::string_view bytes) {
 // after them moves to the front.
 void OutputFile::writeBlock() {
   if (std::fwrite(block_.get(), 1, kOutputBlock, fp_) != kOutputBlock) failed_ = true;
+  written_ += kOutputBlock;
   pending_ -= kOutputBlock;
   std::memmove(block_.get(), block_.get() + kOutputBlock, pending_);
 }
@@ -285,6 +293,7 @@ void OutputFile::writeBlock() {
 void OutputFile::flushPending() {
   if (pending_ == 0) return;
   if (std::fwrite(block_.get(), 1, pending_, fp_) != pending_) failed_ = true;
+  written_ += pending_;
   pending_ = 0;
 }
 
@@ -337,11 +346,48 @@ void OutputFile::flush() {
   if (!fp_) return;
   flushPending();
   if (std::fflush(fp_) != 0) failed_ = true;
+  cutOldTail();
+}
+
+// An existing regular file is written over in place and cut to the new length at the end,
+// instead of being emptied when it is opened: emptying a file frees its blocks (and waits
+// for their writing-back), and the new contents would at once take as many again. The
+// file's contents at the end are the same. Anything else (a new file, a device, a pipe,
+// a file that cannot be read back) is opened the usual way.
+std::FILE* OutputFile::openForRewrite(const std::string& name) {
+  cut_ = false;
+  written_ = 0;
+#if defined(QM_POSIX_FILES)
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
+  std::FILE* fp = std::fopen(name.c_str(), "r+b");
+  if (!fp) return nullptr;
+  if (::fstat(::fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(fp);
+    return nullptr;
+  }
+  cut_ = true;
+  return fp;
+#else
+  (void)name;
+  return nullptr;
+#endif
+}
+
+// What is left of the old contents past the bytes written goes (once all of them are).
+void OutputFile::cutOldTail() {
+  if (!cut_) return;
+#if defined(QM_POSIX_FILES)
+  if (::ftruncate(::fileno(fp_), static_cast<off_t>(written_)) != 0) failed_ = true;
+#endif
+  cut_ = false;
 }
 
 void OutputFile::close() {
   if (fp_) {
     flushPending();
+    if (std::fflush(fp_) != 0) failed_ = true;
+    cutOldTail();
     if (std::fclose(fp_) != 0) failed_ = true;
   }
   fp_ = nullptr;

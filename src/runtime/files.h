@@ -162,6 +162,8 @@ class OutputFile {
   void flushPending();
   void makeRoom(std::size_t room);
   void endLineElsewhere(std::size_t length);
+  std::FILE* openForRewrite(const std::string& name);
+  void cutOldTail();
 
   bool open_ = false;
   bool failed_ = false;
@@ -171,6 +173,8 @@ class OutputFile {
   std::unique_ptr<char[]> block_;
   std::size_t blockSize_ = 0;
   std::size_t pending_ = 0;
+  std::size_t written_ = 0;  // handed to fp_ since it was opened
+  bool cut_ = false;         // an old file written over: its tail past written_ still to go
 };
 
 }  // namespace qm

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/files.h"
 #include "support/harness.h"
@@ -90,6 +92,87 @@ TEST(OutputFile, RawPiecesAroundTheBlockSize) {
   out.close();
   EXPECT_EQ(qmtest::readFile(path), expected);
   std::filesystem::remove_all(templ);
+}
+
+// An existing file is written over in place and cut at the end: whether the old contents were
+// longer, shorter or empty, the file then holds exactly what was written, already after the
+// last flush(); it stays the same file (a second name for it sees the new contents) and keeps
+// its permissions. A reopen within the same object starts from the beginning again.
+TEST(OutputFile, AnExistingFileIsReplacedWhole) {
+  char templ[] = "/tmp/quillmap-out-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir(templ);
+  const std::string path = dir + "/OUT.DAT";
+  const std::string link = dir + "/SAME.DAT";
+  qm::FileSystem disk;
+  const std::string longOld(700000, 'o');
+  struct Case {
+    std::string old;
+    std::size_t newSize;
+  };
+  const Case cases[] = {{longOld, 5},       {longOld, 262144}, {longOld, 700000},
+                        {longOld, 700001},  {"xyz", 600000},   {"", 10},
+                        {longOld, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.old.size()) + " -> " + std::to_string(c.newSize));
+    std::filesystem::remove(link);
+    { std::FILE* f = std::fopen(path.c_str(), "wb"); std::fwrite(c.old.data(), 1, c.old.size(), f); std::fclose(f); }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    std::filesystem::create_hard_link(path, link);
+    std::string expected;
+    for (std::size_t i = 0; i < c.newSize; ++i) expected += static_cast<char>('A' + i % 23);
+    qm::OutputFile out;
+    ASSERT_TRUE(out.open(disk, path));
+    out.writeRaw(expected.substr(0, c.newSize / 2));
+    out.writeRaw(expected.substr(c.newSize / 2));
+    out.flush();
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(qmtest::readFile(path), expected);
+    out.writeRaw("\n");  // written after a flush: it goes on at the end
+    out.close();
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(qmtest::readFile(path), expected + "\n");
+    EXPECT_EQ(qmtest::readFile(link), expected + "\n");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+
+    ASSERT_TRUE(out.open(disk, path));  // the same object, a second time
+    out.writeRaw("AB");
+    out.close();
+    EXPECT_EQ(qmtest::readFile(path), "AB");
+  }
+  std::filesystem::remove_all(templ);
+}
+
+// Two runs in one folder, the second with a shorter report: RECTABLE.DAT holds the second
+// run's report only, byte for byte what a run in a fresh folder writes.
+TEST(OutputFile, ASecondRunReplacesALongerReport) {
+  const auto program = [](int fields) {
+    std::vector<std::string> records = {"       IDENTIFICATION DIVISION.", "       PROGRAM-ID. T.",
+                                        "       DATA DIVISION.", "       WORKING-STORAGE SECTION.",
+                                        "       01  R."};
+    for (int i = 0; i < fields; ++i)
+      records.push_back("           05  F" + std::to_string(i) + " PIC X(" + std::to_string(i + 1) + ").");
+    return qmtest::lines(records);
+  };
+  const qmtest::Files strtable = {{"STRTABLE.TXT", qmtest::projectFile("data/STRTABLE.TXT")}};
+  qmtest::Files fresh = strtable;
+  fresh["T.CBL"] = program(3);
+  const qmtest::RunResult alone = qmtest::runBinary({"T.CBL"}, fresh);
+  ASSERT_EQ(alone.exitCode, 0);
+  qmtest::Files again = fresh;
+  // The report a 2,000-field program leaves behind, from an earlier run in this folder.
+  qmtest::Files big = strtable;
+  big["T.CBL"] = program(2000);
+  const qmtest::RunResult first = qmtest::runBinary({"T.CBL"}, big);
+  ASSERT_GT(first.files.at("RECTABLE.DAT").size(), alone.files.at("RECTABLE.DAT").size());
+  again["RECTABLE.DAT"] = first.files.at("RECTABLE.DAT");
+  const qmtest::RunResult second = qmtest::runBinary({"T.CBL"}, again);
+  EXPECT_EQ(second.console, alone.console);
+  EXPECT_EQ(second.files.at("RECTABLE.DAT"), alone.files.at("RECTABLE.DAT"));
 }
 
 }  // namespace
