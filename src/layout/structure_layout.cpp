@@ -17,14 +17,12 @@ class Layouter {
       : t_(table), e_(table.entries), oneByOne_(placement == OccursPlacement::OneByOne) {}
 
   bool run(bool texts) {
-    resolve();
-    next_ = 1;
-    depth_ = 0;
-    redefLevel_ = 0;
-    int i = 0;
-    while (i < t_.itemCount) {
-      redefLevel_ = e_[i].redefines ? e_[i].level : 0;
-      i = item(i);
+    if (oneByOne_ || !inOnePass()) {
+      if (!oneByOne_) restart();
+      resolve();
+      next_ = 1;
+      depth_ = 0;
+      for (int i = 0; i < t_.itemCount;) i = item(i);
     }
     if (texts) writeTexts();
     return !saturated_;
@@ -33,10 +31,10 @@ class Layouter {
  private:
   struct Frame {
     int level;
-    int savedRedefLevel;
     int index;
     std::int64_t start;
     std::int64_t maxEnd;
+    std::int64_t outerMaxEnd;  // one pass, OCCURS group: maxEnd from before its members
   };
 
   std::int64_t add(std::int64_t a, std::int64_t b) {
@@ -54,6 +52,98 @@ class Layouter {
       return kValueLimit;
     }
     return add(a * b, 0);
+  }
+
+  // The usual structure in one pass over the entries, in their order: a group opens where it
+  // stands and closes at the first later entry whose level is not greater, so its members
+  // need not be found first. An OCCURS group of several occurrences lays out its first one
+  // and moves the others' results into place when it closes, which is right while nothing
+  // inside it overlays a place outside it. When something does, returns false, and run()
+  // lays the structure out again from the start, occurrence by occurrence where needed.
+  bool inOnePass() {
+    const int n = t_.itemCount;
+    std::int64_t next = 1;
+    int depth = 0;
+    for (int j = 0; j < n; ++j) {
+      LayoutEntry& x = e_[j];
+      while (depth > 0 && stack_[depth - 1].level >= x.level) {
+        --depth;
+        next = closeGroup(stack_[depth], j, next, depth);
+      }
+      x.closed = true;
+      x.object = -1;
+      if (x.redefines) {
+        x.object = objectOf(j);
+        // The open groups that do not hold the object: only groups are on the stack.
+        for (int k = depth - 1; x.object >= 0 && k >= 0 && stack_[k].index >= x.object; --k) {
+          LayoutEntry& g = e_[stack_[k].index];
+          if (g.occurs > 0) {
+            g.closed = false;
+            if (g.occurs > 1) return false;
+          }
+        }
+      }
+      if (x.kind != 'G') {
+        elementary(x, next);
+        continue;
+      }
+      if (depth == kMaxDepth) return false;  // cannot happen with two-digit levels
+      Frame& f = stack_[depth++];
+      f = Frame{x.level, j, 0, 0, 0};
+      if (x.redefines) {
+        f.maxEnd = next;
+        if (x.object >= 0) next = e_[x.object].currentStart;
+      }
+      f.start = next;
+      x.currentStart = next;
+      if (!x.placed) {
+        x.firstStart = next;
+        x.placed = true;
+      }
+      if (x.occurs > 1) {
+        f.outerMaxEnd = f.maxEnd;
+        f.maxEnd = 0;
+      }
+    }
+    while (depth > 0) {
+      --depth;
+      next = closeGroup(stack_[depth], n, next, depth);
+    }
+    return true;
+  }
+
+  // The end of group f at entry `end` in the one pass, `depth` groups still open around it;
+  // returns the position after it. What group() does after its members.
+  std::int64_t closeGroup(Frame& f, int end, std::int64_t next, int depth) {
+    LayoutEntry& x = e_[f.index];
+    x.memberEnd = end;
+    const std::int64_t n = x.occurs;
+    if (n > 1) {
+      const std::int64_t shift = mul(n - 1, next - f.start);
+      std::int64_t reach = f.maxEnd;
+      if (shift > 0) {
+        next = add(next, shift);
+        for (int m = f.index + 1; m < end; ++m) e_[m].currentStart = add(e_[m].currentStart, shift);
+        if (reach > 0) reach = add(reach, shift);
+      }
+      f.maxEnd = std::max(f.outerMaxEnd, reach);
+    }
+    std::int64_t size = next - f.start;
+    if (n > 0) size /= n;
+    x.size = size;
+    if (x.redefines) next = f.maxEnd = std::max(next, f.maxEnd);
+    if (depth > 0) stack_[depth - 1].maxEnd = std::max(stack_[depth - 1].maxEnd, f.maxEnd);
+    return next;
+  }
+
+  // The entries as they were before inOnePass() gave up: nothing placed, no slack found.
+  void restart() {
+    for (int i = 0; i < t_.itemCount; ++i) {
+      LayoutEntry& x = e_[i];
+      x.firstStart = x.currentStart = x.slack = 0;
+      x.placed = false;
+    }
+    saturated_ = false;
   }
 
   // The static part of the layout, in one pass: each REDEFINES object, each group's members,
@@ -101,7 +191,7 @@ class Layouter {
   // Lays out item i (with its members, when it is a group); returns the index after it.
   int item(int i) {
     if (e_[i].kind != 'G') {
-      elementary(i);
+      elementary(e_[i], next_);
       return i + 1;
     }
     group(i);
@@ -123,9 +213,8 @@ class Layouter {
     Frame& f = stack_[depth_++];
     // Each group starts its own furthest position: one left by an earlier group at the same
     // depth must not move this one.
-    f = Frame{x.level, redefLevel_, g, 0, 0};
+    f = Frame{x.level, g, 0, 0, 0};
     if (x.redefines) {
-      redefLevel_ = x.level;
       std::int64_t saved = next_;
       if (x.object >= 0) next_ = e_[x.object].currentStart;
       f.maxEnd = std::max(f.maxEnd, saved);
@@ -148,7 +237,6 @@ class Layouter {
     // A REDEFINES group: the layout goes on after the larger of it and what it overlays.
     if (x.redefines) next_ = f.maxEnd = std::max(next_, f.maxEnd);
     if (depth_ >= 2) stack_[depth_ - 2].maxEnd = std::max(stack_[depth_ - 2].maxEnd, f.maxEnd);
-    redefLevel_ = f.savedRedefLevel;
     --depth_;
   }
 
@@ -216,52 +304,51 @@ class Layouter {
     return total;
   }
 
-  void elementary(int i) {
-    LayoutEntry& x = e_[i];
+  void elementary(LayoutEntry& x, std::int64_t& next) {
     const std::int64_t n = x.occurs;
     if (n > 0) {
       // An item with its own OCCURS: its occurrences follow one another; with REDEFINES they
       // start at the object and the layout goes on after the larger of the two.
-      const std::int64_t before = next_;
-      if (x.redefines && x.object >= 0) next_ = e_[x.object].currentStart;
+      const std::int64_t before = next;
+      if (x.redefines && x.object >= 0) next = e_[x.object].currentStart;
       if (!x.placed) {
-        x.firstStart = next_;
+        x.firstStart = next;
         x.placed = true;
       }
       const std::int64_t step = add(x.slack, x.size);
       if (oneByOne_) {
         for (std::int64_t k = 0; k < n; ++k) {
-          next_ = add(next_, x.slack);
-          x.currentStart = next_;
-          next_ = add(next_, x.size);
+          next = add(next, x.slack);
+          x.currentStart = next;
+          next = add(next, x.size);
         }
       } else {
-        x.currentStart = add(add(next_, mul(n - 1, step)), x.slack);
-        next_ = add(next_, mul(n, step));
+        x.currentStart = add(add(next, mul(n - 1, step)), x.slack);
+        next = add(next, mul(n, step));
       }
-      if (x.redefines && next_ < before) next_ = before;
+      if (x.redefines && next < before) next = before;
     } else {
-      place(x);
+      place(x, next);
     }
   }
 
-  void place(LayoutEntry& x) {
-    const std::int64_t before = next_;
-    if (x.redefines && x.object >= 0) next_ = e_[x.object].currentStart;
+  void place(LayoutEntry& x, std::int64_t& next) {
+    const std::int64_t before = next;
+    if (x.redefines && x.object >= 0) next = e_[x.object].currentStart;
     if (!x.placed) {
       if (x.kind == 'S') {
-        std::int64_t r = (next_ - 1) % 4;
+        std::int64_t r = (next - 1) % 4;
         if (r > 0) x.slack = 4 - r;
       }
-      next_ = add(next_, x.slack);
-      x.firstStart = x.currentStart = next_;
+      next = add(next, x.slack);
+      x.firstStart = x.currentStart = next;
       x.placed = true;
     } else {
-      next_ = add(next_, x.slack);
-      x.currentStart = next_;
+      next = add(next, x.slack);
+      x.currentStart = next;
     }
-    next_ = add(next_, x.size);
-    if (x.redefines && next_ < before) next_ = before;
+    next = add(next, x.size);
+    if (x.redefines && next < before) next = before;
   }
 
   void writeTexts() {
@@ -286,7 +373,6 @@ class Layouter {
   bool oneByOne_;
   bool saturated_ = false;
   std::int64_t next_ = 1;
-  int redefLevel_ = 0;
   int depth_ = 0;
   Frame stack_[kMaxDepth];
 };
