@@ -22,6 +22,7 @@ constexpr std::string_view kHeading =
     "\n\r"
     "\nLEVEL NAME                             TYPE      START     SIZE      OCCURS\r"
     "\n\r";
+constexpr std::size_t kPieceRoom = OutputFile::kMaxLineRoom;
 constexpr std::string_view kEndOfPage = "\nEND OF PAGE\r";  // "END OF PAGE " without its space
 
 // Columns (from 0) of the item line.
@@ -33,10 +34,26 @@ constexpr int kStartLast = 55;  // last columns (from 1) of the numbers
 constexpr int kSizeLast = 65;
 constexpr int kOccursLast = 75;
 
-// Type texts padded to their column's width, with their lengths.
+// Columns 36 to 83 of an item line: three blanks, then the type text in its column's width
+// and blanks up to past the occurs column, so that numbers of up to five digits are written
+// into blanks already in place.
+constexpr std::size_t kColumnsAt = 36;
+constexpr std::size_t kColumnsWidth = 48;
+
+// Type texts padded to their column's width, with their lengths, and the columns from
+// kColumnsAt that hold them.
 struct TypeText {
   char text[kTypeWidth + 1];
   std::size_t length;
+  char columns[kColumnsWidth];
+  constexpr TypeText(const char (&padded)[kTypeWidth + 1], std::size_t n)
+      : text(), length(n), columns() {
+    for (std::size_t i = 0; i <= kTypeWidth; ++i) text[i] = padded[i];
+    for (std::size_t i = 0; i < kColumnsWidth; ++i) {
+      const std::size_t at = kColumnsAt + i;
+      columns[i] = at >= kTypeAt && at < kTypeAt + kTypeWidth ? padded[at - kTypeAt] : ' ';
+    }
+  }
 };
 constexpr TypeText kNoType = {"          ", 0};
 constexpr TypeText kCharacter = {"CHARACTER ", 9};
@@ -127,26 +144,25 @@ std::size_t putNumber(char* line, std::size_t used, int lastColumn, std::uint64_
   return end;
 }
 
-}  // namespace
-
-std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) {
-  std::memset(line, ' ', kItemLineRoom);
-  std::memcpy(line + kLevelAt, e.text + field::Level, 2);
+// Inline in the report, which builds every line with it.
+[[gnu::always_inline]] inline std::size_t itemLine(char* line, const LayoutEntry& e, bool slack) {
   const char* name = e.dataName();
   if (slack)
     name = kSlackName;
   else if (isWord(name, kWordWidth, "PIC") || isWord(name, kWordWidth, "PICTURE"))
     name = kFillerName;
-  std::memcpy(line + kNameAt, name, kWordWidth);
   const TypeText& type = slack ? kCharacter : typeText(e.kind);
-  std::memcpy(line + kTypeAt, type.text, kTypeWidth);
-
   const std::uint64_t start = shown(slack ? e.firstStart - e.slack : e.firstStart);
   const std::uint64_t size = shown(slack ? e.slack : e.size);
   const std::uint64_t occurs = e.hasOccurs ? shown(e.occurs) : 0;
   // The usual line: every number fits its five columns, so each ends at its field's last
-  // column and none can meet the text before it.
+  // column and none can meet the text before it. The line is written up to past the occurs
+  // column only; nothing after its last digit is part of it.
   if (start < 100000 && size < 100000 && occurs < 100000) {
+    std::memcpy(line, kNoType.columns, 16);  // the blanks around the level, in one store
+    std::memcpy(line + kLevelAt, e.text + field::Level, 2);
+    std::memcpy(line + kNameAt, name, kWordWidth);
+    std::memcpy(line + kColumnsAt, type.columns, kColumnsWidth);
     writeDecimal(line + kStartLast, start);
     writeDecimal(line + kSizeLast, size);
     if (!e.hasOccurs) return kSizeLast;
@@ -154,6 +170,10 @@ std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) {
     return kOccursLast;
   }
 
+  std::memset(line, ' ', kItemLineRoom);
+  std::memcpy(line + kLevelAt, e.text + field::Level, 2);
+  std::memcpy(line + kNameAt, name, kWordWidth);
+  std::memcpy(line + kTypeAt, type.text, kTypeWidth);
   // The type's field counts as text up to where its text ends, an empty one up to the column
   // before it: a wide start never reaches back over the name.
   std::size_t used = kTypeAt + type.length;
@@ -162,6 +182,10 @@ std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) {
   if (e.hasOccurs) used = putNumber(line, used, kOccursLast, occurs, decimalWidth(occurs));
   return used;
 }
+
+}  // namespace
+
+std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) { return itemLine(line, e, slack); }
 
 void Report::check(Run& run) {
   if (file_.failed()) fileWriteError(run, kReportFile);
@@ -173,14 +197,6 @@ void Report::finish(Run& run) {
   check(run);
 }
 
-// The paging rule. The heading block, the end-of-page line and the line written at the
-// opening are not counted.
-inline char* Report::startLine(Run& run) {
-  if (!open_ || lineCount > kLinesPerPage) newPage(run);
-  ++lineCount;
-  return file_.lineText(kItemLineRoom);
-}
-
 void Report::newPage(Run& run) {
   if (!open_) {
     if (!file_.open(run.files, kReportFile)) fileWriteError(run, kReportFile);
@@ -190,11 +206,6 @@ void Report::newPage(Run& run) {
   }
   file_.writeRaw(kHeading);
   lineCount = 0;
-  check(run);
-}
-
-inline void Report::endLine(Run& run, std::size_t length) {
-  file_.endLine(length);
   check(run);
 }
 
@@ -216,16 +227,53 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
     run.console.display(std::string(trimmed(top.dataName(), kWordWidth)) +
                         " structure too large - sizes shown are not exact");
 
+  // The lines are built several at a time in one piece of the output block, which the file
+  // takes as it takes one line: the LF before the piece and the CR after it are the file's,
+  // the CR and LF between its lines are written here. Every item line ends in a digit, so no
+  // line in a piece has blanks to drop at its end.
+  char* piece = nullptr;  // the piece's first character, null while there is none
+  char* end = nullptr;    // the end of its text so far
+  const auto endPiece = [&] {
+    if (piece == nullptr) return;
+    file_.endLine(static_cast<std::size_t>(end - piece));
+    piece = nullptr;
+    check(run);
+  };
+  // The paging rule (the heading block, the end-of-page line and the line written at the
+  // opening are not counted); returns where the next line's text goes.
+  const auto startLine = [&]() -> char* {
+    if (!open_ || lineCount > kLinesPerPage) {
+      endPiece();
+      newPage(run);
+    }
+    ++lineCount;
+    if (piece != nullptr) {
+      if (static_cast<std::size_t>(piece + kPieceRoom - end) >= kItemLineRoom + 2) {
+        end[0] = '\r';
+        end[1] = '\n';
+        return end += 2;
+      }
+      endPiece();
+    }
+    return piece = end = file_.lineText(kPieceRoom);
+  };
+  // A write that failed is told after the line that follows it, as with a line at a time.
+  const auto endLine = [&](std::size_t length) {
+    end += length;
+    if (file_.failed()) endPiece();
+  };
+
   for (int i = 0; i < table.itemCount; ++i) {
     const LayoutEntry& e = table.entries[i];
     if (e.text[field::Level] == '0' && e.text[field::Level + 1] == '1') {
-      startLine(run);
-      endLine(run, 0);
+      startLine();
+      endLine(0);
     }
     if (e.slack > 0)  // only kind "S" has slack under the classic rules
-      endLine(run, buildItemLine(startLine(run), e, true));
-    endLine(run, buildItemLine(startLine(run), e, false));
+      endLine(itemLine(startLine(), e, true));
+    endLine(itemLine(startLine(), e, false));
   }
+  endPiece();
 }
 
 }  // namespace qm::layout

@@ -36,9 +36,7 @@ class Report {
   bool isOpen() const { return open_; }
 
  private:
-  char* startLine(Run& run);  // the paging rule; returns where the next line's text goes
-  void newPage(Run& run);     // the file opened, or the page ended; then the heading block
-  void endLine(Run& run, std::size_t length);
+  void newPage(Run& run);  // the file opened, or the page ended; then the heading block
   void check(Run& run);
 
   OutputFile file_;
