@@ -22,7 +22,6 @@ constexpr std::string_view kHeading =
     "\n\r"
     "\nLEVEL NAME                             TYPE      START     SIZE      OCCURS\r"
     "\n\r";
-constexpr std::size_t kPieceRoom = OutputFile::kMaxLineRoom;
 constexpr std::string_view kEndOfPage = "\nEND OF PAGE\r";  // "END OF PAGE " without its space
 
 // Columns (from 0) of the item line.
@@ -227,40 +226,16 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
     run.console.display(std::string(trimmed(top.dataName(), kWordWidth)) +
                         " structure too large - sizes shown are not exact");
 
-  // The lines are built several at a time in one piece of the output block, which the file
-  // takes as it takes one line: the LF before the piece and the CR after it are the file's,
-  // the CR and LF between its lines are written here. Every item line ends in a digit, so no
-  // line in a piece has blanks to drop at its end.
-  char* piece = nullptr;  // the piece's first character, null while there is none
-  char* end = nullptr;    // the end of its text so far
-  const auto endPiece = [&] {
-    if (piece == nullptr) return;
-    file_.endLine(static_cast<std::size_t>(end - piece));
-    piece = nullptr;
-    check(run);
-  };
   // The paging rule (the heading block, the end-of-page line and the line written at the
   // opening are not counted); returns where the next line's text goes.
   const auto startLine = [&]() -> char* {
-    if (!open_ || lineCount > kLinesPerPage) {
-      endPiece();
-      newPage(run);
-    }
+    if (!open_ || lineCount > kLinesPerPage) newPage(run);
     ++lineCount;
-    if (piece != nullptr) {
-      if (static_cast<std::size_t>(piece + kPieceRoom - end) >= kItemLineRoom + 2) {
-        end[0] = '\r';
-        end[1] = '\n';
-        return end += 2;
-      }
-      endPiece();
-    }
-    return piece = end = file_.lineText(kPieceRoom);
+    return file_.lineText(kItemLineRoom);
   };
-  // A write that failed is told after the line that follows it, as with a line at a time.
   const auto endLine = [&](std::size_t length) {
-    end += length;
-    if (file_.failed()) endPiece();
+    file_.endLine(length);
+    check(run);
   };
 
   for (int i = 0; i < table.itemCount; ++i) {
@@ -273,7 +248,6 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
       endLine(itemLine(startLine(), e, true));
     endLine(itemLine(startLine(), e, false));
   }
-  endPiece();
 }
 
 }  // namespace qm::layout
