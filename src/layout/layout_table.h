@@ -156,13 +156,9 @@ struct LayoutEntry {
   // builder needs for an item it builds.
   void resetValues() {
     std::memcpy(text, kBlankEntry.text, sizeof text);
-    level = 0;
+    // The values from `level` to `placed` lie together: cleared in a few wide stores.
+    std::memset(&level, 0, offsetof(LayoutEntry, placed) + sizeof placed - offsetof(LayoutEntry, level));
     kind = 'G';
-    size = occurs = 0;
-    hasDigits = hasOccurs = redefines = false;
-    intDigits = decDigits = 0;
-    firstStart = currentStart = slack = 0;
-    placed = false;
   }
 };
 
