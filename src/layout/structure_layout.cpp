@@ -1,6 +1,7 @@
 #include "layout/structure_layout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace qm::layout {
@@ -64,11 +65,13 @@ class Layouter {
     const int n = t_.itemCount;
     std::int64_t next = 1;
     int depth = 0;
+    int innerLevel = INT_MIN;  // the level of the innermost open group, at hand
     for (int j = 0; j < n; ++j) {
       LayoutEntry& x = e_[j];
-      while (depth > 0 && stack_[depth - 1].level >= x.level) {
+      while (innerLevel >= x.level) {
         --depth;
         next = closeGroup(stack_[depth], j, next, depth);
+        innerLevel = depth > 0 ? stack_[depth - 1].level : INT_MIN;
       }
       x.closed = true;
       x.object = -1;
@@ -90,6 +93,7 @@ class Layouter {
       if (depth == kMaxDepth) return false;  // cannot happen with two-digit levels
       Frame& f = stack_[depth++];
       f = Frame{x.level, j, 0, 0, 0};
+      innerLevel = x.level;
       if (x.redefines) {
         f.maxEnd = next;
         if (x.object >= 0) next = e_[x.object].currentStart;
