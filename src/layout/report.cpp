@@ -126,6 +126,29 @@ void writeDigits(char* end, U v) {
     writeDigits(end, v);
 }
 
+// The same for v < 100,000, the numbers of the usual line, without a loop.
+[[gnu::always_inline]] inline void writeShort(char* end, std::uint32_t v) {
+  if (v < 10) {
+    end[-1] = static_cast<char>('0' + v);
+    return;
+  }
+  if (v < 100) {
+    std::memcpy(end - 2, kDigitPairs.of(v), 2);
+    return;
+  }
+  const std::uint32_t high = v / 100;
+  std::memcpy(end - 2, kDigitPairs.of(v - high * 100), 2);
+  if (high < 10) {
+    end[-3] = static_cast<char>('0' + high);
+  } else if (high < 100) {
+    std::memcpy(end - 4, kDigitPairs.of(high), 2);
+  } else {
+    const std::uint32_t top = high / 100;
+    std::memcpy(end - 4, kDigitPairs.of(high - top * 100), 2);
+    end[-5] = static_cast<char>('0' + top);
+  }
+}
+
 std::uint64_t shown(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -162,10 +185,10 @@ std::size_t putNumber(char* line, std::size_t used, int lastColumn, std::uint64_
     std::memcpy(line + kLevelAt, e.text + field::Level, 2);
     std::memcpy(line + kNameAt, name, kWordWidth);
     std::memcpy(line + kColumnsAt, type.columns, kColumnsWidth);
-    writeDecimal(line + kStartLast, start);
-    writeDecimal(line + kSizeLast, size);
+    writeShort(line + kStartLast, static_cast<std::uint32_t>(start));
+    writeShort(line + kSizeLast, static_cast<std::uint32_t>(size));
     if (!e.hasOccurs) return kSizeLast;
-    writeDecimal(line + kOccursLast, occurs);
+    writeShort(line + kOccursLast, static_cast<std::uint32_t>(occurs));
     return kOccursLast;
   }
 

@@ -69,3 +69,29 @@ TEST(ReportLine, NumbersAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every digit count of a number that fits its field, in each of the three fields: the digits
+// end at the field's last column, blanks before them.
+TEST(ReportLine, EachWidthOfAFittingNumber) {
+  const std::int64_t values[] = {7, 42, 305, 4096, 12345};
+  for (std::int64_t v : values) {
+    SCOPED_TRACE(v);
+    qm::layout::LayoutEntry e{};
+    std::memset(e.text, ' ', sizeof e.text);
+    std::memcpy(e.text, "05", 2);
+    qm::putText(e.text + qm::layout::field::DataName, qm::layout::kWordWidth, "F");
+    e.kind = 'D';
+    e.firstStart = e.size = e.occurs = v;
+    e.hasOccurs = true;
+    char line[qm::layout::kItemLineRoom];
+    std::memset(line, '?', sizeof line);
+    const std::string n = std::to_string(v);
+    const std::string field = std::string(10 - n.size(), ' ') + n;
+    EXPECT_EQ(std::string(line, qm::layout::buildItemLine(line, e, false)),
+              "  05  F                                NUMERIC   " + field.substr(4) + field + field);
+  }
+}
+
+}  // namespace
