@@ -30,6 +30,7 @@ struct PtHookState {
   layout::LayoutTable table;
   layout::Report report;
   layout::LayoutOptions options;  // --rules mf|ibm, --json, --csv
+  layout::PictureCall picture;    // COBPIC's parameters
   // Rebuilt at every call; the item itself is built in the table (LayoutTable::next()).
   const char* words[kHookEntries];  // the words of the sentence
 };
@@ -132,7 +133,7 @@ class Hook {
       const int at = w.picture + 1;
       picture = w.word(w.is(at, "IS") ? at + 1 : at);
     }
-    layout::sizeItem(run_, {picture, w.usageKind, w.sync != 0}, item);
+    layout::sizeItem(run_, s_.picture, {picture, w.usageKind, w.sync != 0}, item);
     occurs(w, item);
     const int redefines = w.redefines;
     item.redefines = redefines != 0;

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "driver/run.h"
 #include "layout/keywords.h"
 #include "layout/layout_table.h"
 #include "runtime/bytes.h"
+#include "runtime/modules.h"
 
 namespace qm::layout {
 
@@ -79,6 +81,21 @@ struct SizingWords {
   bool sync;            // SYNCHRONISED, SYNCHRONIZED or SYNC anywhere
 };
 
+// COBPIC's six parameters, in the byte layout of its call, and the list of them: made once by
+// the builder and filled for each picture, so that nothing is built per call.
+struct PictureCall {
+  unsigned char length[4];
+  char picture[kWordWidth];
+  char kind;
+  unsigned char integer[4], decimal[4], size[4];
+  void* params[6];
+  ModuleSite site{"COBPIC"};
+
+  PictureCall() : params{length, picture, &kind, integer, decimal, size} {}
+  PictureCall(const PictureCall&) = delete;  // the list points into this one
+  PictureCall& operator=(const PictureCall&) = delete;
+};
+
 namespace sizing_detail {
 // Bytes of a binary item by its number of digits, 1 to 18, two characters each.
 inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
@@ -89,18 +106,18 @@ void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
 // Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
 // by name for its picture. A result that cannot be right is reported on the console. Inline
 // in the builder, which sizes every entry.
-inline void sizeItem(Run& run, SizingWords w, LayoutEntry& item) {
+inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item) {
   item.kind = 'G';
   if (w.picture == nullptr) return;  // a group: sized by the structure layout
-  unsigned char length[4], integer[4], decimal[4], size[4];
-  char picture[kWordWidth];
-  char kind = ' ';
-  putSigned32(length, kWordWidth);
-  std::memcpy(picture, w.picture, kWordWidth);
-  run.modules.call("COBPIC", {length, picture, &kind, integer, decimal, size});
-  const std::int32_t intDigits = getSigned32(integer);
-  const std::int32_t decDigits = getSigned32(decimal);
-  const std::int64_t pictureSize = getSigned32(size);
+  // Every parameter is set again: the module called may have changed any of them.
+  putSigned32(call.length, kWordWidth);
+  std::memcpy(call.picture, w.picture, kWordWidth);
+  call.kind = ' ';
+  run.modules.call(call.site, call.params, std::size(call.params));
+  const char kind = call.kind;
+  const std::int32_t intDigits = getSigned32(call.integer);
+  const std::int32_t decDigits = getSigned32(call.decimal);
+  const std::int64_t pictureSize = getSigned32(call.size);
 
   switch (kind) {
     case 'C':
