@@ -16,11 +16,11 @@ namespace qm::layout {
 // The words of one sentence, each the first 30 characters of an entry's text. Word 1 is the
 // level number. A word beyond the last is spaces.
 struct StatementWords {
-  const char** words = nullptr;  // room for every entry of a batch
+  const char** words = nullptr;  // room for every entry of a batch, filled by the builder
   int count = 0;
 
   // The first word (1-based) of each keyword the builder looks for, 0 when the sentence has
-  // none; noted as the words are added.
+  // none; noted as the words are stored.
   int copy = 0;          // COPY, COPYIDMS or COPYDDS
   int picture = 0;       // PICTURE or PIC
   int usage = 0;         // COMPUTATIONAL, COMP, COMPUTATIONAL-3 or COMP-3
@@ -32,11 +32,9 @@ struct StatementWords {
 
   explicit StatementWords(const char** storage) : words(storage) {}
 
-  // Appends the next word of the sentence.
-  void add(const char* w) {
-    words[count++] = w;
-    const int i = count;
-    const Keyword k = keywordOf(w);
+  // Word i, whose first four characters `head` may begin a keyword: noted if it is one.
+  void note(const char* w, std::uint32_t head, int i) {
+    const Keyword k = keywordOf(w, head);
     switch (k) {
       case Keyword::None: break;
       case Keyword::Copy: first(copy, i); break;
