@@ -204,7 +204,7 @@ class Hook {
     return what;
   }
 
-  void note(const layout::LayoutEntry& item, const char* what) {
+  [[gnu::noinline]] void note(const layout::LayoutEntry& item, const char* what) {
     std::string line(trimmed(item.dataName(), kWordWidth));
     line += what;
     run_.console.display(line);
@@ -216,11 +216,7 @@ class Hook {
     switch (s_.collector) {
       case CollectorState::Waiting:
         if (!top) {
-          run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
-          // The 85 characters of the item: the entry's first 79 and the spare spaces.
-          char text[layout::field::ItemLength];
-          item.consoleText(text);
-          run_.console.display(std::string_view(text, sizeof text));
+          invalidItem(item);
           return 0;
         }
         break;
@@ -238,11 +234,7 @@ class Hook {
       s_.collector = CollectorState::Collecting;
     }
     if (t.itemCount >= layout::kMaxItems) {
-      // The name as it came: entry 4 of a sentence on a line of its own.
-      const char* name = count_ >= 4 ? entry(4).text() : item.dataName();
-      std::string line(name, kWordWidth);
-      line += " ignored - table overflow";
-      run_.console.display(line);
+      overflow(item);
       return 0;
     }
     ++t.itemCount;
@@ -250,15 +242,30 @@ class Hook {
     return 0;
   }
 
+  [[gnu::noinline]] void invalidItem(const layout::LayoutEntry& item) {
+    run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
+    // The 85 characters of the item: the entry's first 79 and the spare spaces.
+    char text[layout::field::ItemLength];
+    item.consoleText(text);
+    run_.console.display(std::string_view(text, sizeof text));
+  }
+  [[gnu::noinline]] void overflow(const layout::LayoutEntry& item) {
+    // The name as it came: entry 4 of a sentence on a line of its own.
+    const char* name = count_ >= 4 ? entry(4).text() : item.dataName();
+    std::string line(name, kWordWidth);
+    line += " ignored - table overflow";
+    run_.console.display(line);
+  }
+
   // The collector, for the end-of-input marker.
-  void endOfInput() {
+  [[gnu::noinline]] void endOfInput() {
     if (s_.collector == CollectorState::Collecting) complete();
     s_.collector = CollectorState::Finished;
     s_.report.finish(run_);  // a full disk is told now, not lost when the file closes
     s_.options.finish(run_);
   }
 
-  void complete() {
+  [[gnu::noinline]] void complete() {
     layout::LayoutTable& t = s_.table;
     const bool exact = s_.options.apply(t, layout::layOutValues(t));
     s_.report.writeStructure(run_, t, exact);
