@@ -94,7 +94,9 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
   // gives the same counts as cutting at every step. No count goes below zero. (A factor adds
   // at most 999,999,999 for three characters, so no string of up to 2^31 characters
   // overflows 64 bits.)
-  std::int64_t size = 0, current = 0, integer = 0;
+  // `current` is kept as the difference of all positions and those at the first V (0 before
+  // it), which leaves one count to add for the usual character.
+  std::int64_t size = 0, atPoint = 0, integer = 0;
   bool afterPoint = false;
   unsigned flags = 0;
   // Walked by pointer, which keeps the loop for the usual character short.
@@ -105,13 +107,12 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
     if ((bits & kSpecial) == 0) {
       flags |= bits;
       size += bits & kCounts;
-      current += bits & kCounts;
       continue;
     }
     if (c == 'V') {
       if (!afterPoint) {
-        integer = current;
-        current = 0;
+        integer = size - atPoint;
+        atPoint = size;
         afterPoint = true;
       }
       continue;
@@ -133,15 +134,17 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
     if (!anyDigit) continue;  // the loop's advance moves past the ")"
     if (repeat > 0) {
       size += repeat - 1;
-      current += repeat - 1;
     } else {
+      std::int64_t current = size - atPoint;
       for (std::int64_t* count : {&size, &current}) {
         if (*count > kCountLimit) *count = kCountLimit;
         if (*count > 0) --*count;
       }
+      atPoint = size - current;
     }
   }
   const char kind = kKindOfFlags[(flags >> 1) & 7];
+  const std::int64_t current = size - atPoint;
   const std::int64_t before = afterPoint ? integer : current, after = afterPoint ? current : 0;
   if ((size | before | after) <= kCountLimit)  // none negative: the usual picture, in one test
     return {kind, static_cast<std::int32_t>(before), static_cast<std::int32_t>(after),
