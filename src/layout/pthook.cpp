@@ -132,7 +132,7 @@ class Hook {
     if (p != end) take(p);
     w.count = static_cast<int>(out - s_.words);
 
-    if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
+    if (w.copy) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
 
     // The item is built where the table stores it.
     layout::LayoutEntry& item = s_.table.next();
@@ -162,7 +162,7 @@ class Hook {
     if (w.picture != 0) {
       const int at = w.picture + 1;
       const char* picture = w.word(w.is(at, "IS") ? at + 1 : at);
-      layout::sizeItem(run_, s_.picture, {picture, w.usageKind, w.sync != 0}, item);
+      layout::sizeItem(run_, s_.picture, {picture, w.usageKind, w.sync}, item);
     }
     if (occursNote) note(item, occursNote);
     return collect(item, level == 1, w.count);  // level 1: "01" or "1"

@@ -21,11 +21,12 @@ struct StatementWords {
 
   // The first word (1-based) of each keyword the builder looks for, 0 when the sentence has
   // none; noted as the words are stored.
-  int copy = 0;          // COPY, COPYIDMS or COPYDDS
+  // Of COPY and SYNC only whether there is one: fewer values for the loop that notes them.
+  bool copy = false;     // COPY, COPYIDMS or COPYDDS
   int picture = 0;       // PICTURE or PIC
-  int usage = 0;         // COMPUTATIONAL, COMP, COMPUTATIONAL-3 or COMP-3
-  char usageKind = ' ';  // of that word: "B" binary, "P" packed
-  int sync = 0;          // SYNCHRONISED, SYNCHRONIZED or SYNC
+  char usageKind = ' ';  // of the first COMPUTATIONAL, COMP, COMPUTATIONAL-3 or COMP-3: "B"
+                         // binary, "P" packed
+  bool sync = false;     // SYNCHRONISED, SYNCHRONIZED or SYNC
   int occurs = 0;
   int depending = 0;
   int redefines = 0;
@@ -37,16 +38,13 @@ struct StatementWords {
     const Keyword k = keywordOf(w, head);
     switch (k) {
       case Keyword::None: break;
-      case Keyword::Copy: first(copy, i); break;
+      case Keyword::Copy: copy = true; break;
       case Keyword::Picture: first(picture, i); break;
       case Keyword::Binary:
       case Keyword::Packed:
-        if (usage == 0) {
-          usage = i;
-          usageKind = k == Keyword::Binary ? 'B' : 'P';
-        }
+        if (usageKind == ' ') usageKind = k == Keyword::Binary ? 'B' : 'P';
         break;
-      case Keyword::Sync: first(sync, i); break;
+      case Keyword::Sync: sync = true; break;
       case Keyword::Occurs: first(occurs, i); break;
       case Keyword::Depending: first(depending, i); break;
       case Keyword::Redefines: first(redefines, i); break;
@@ -105,8 +103,10 @@ void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
 // by name for its picture. A result that cannot be right is reported on the console. Inline
 // in the builder, which sizes every entry.
 inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item) {
-  item.kind = 'G';
-  if (w.picture == nullptr) return;  // a group: sized by the structure layout
+  if (w.picture == nullptr) {  // a group: sized by the structure layout
+    item.kind = 'G';
+    return;
+  }
   // Every parameter is set again: the module called may have changed any of them.
   putSigned32(call.length, kWordWidth);
   std::memcpy(call.picture, w.picture, kWordWidth);
