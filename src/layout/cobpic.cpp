@@ -104,7 +104,7 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
   for (const char* q = picture; q != stop; ++q) {
     const unsigned char c = static_cast<unsigned char>(*q);
     const unsigned bits = kSymbols.bits[c];
-    if ((bits & kSpecial) == 0) {
+    if ((bits & kSpecial) == 0) [[likely]] {
       flags |= bits;
       size += bits & kCounts;
       continue;
@@ -157,6 +157,8 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
 PictureResult analysePicture(const char* picture, std::int32_t length) {
   return analyse(picture, length);
 }
+
+PictureResult analysePictureField30(const char* picture) { return analyse(picture, 30); }
 
 int cobpicModule(Run&, void* const* params, std::size_t count) {
   if (count < 6) return 0;

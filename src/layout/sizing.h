@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "driver/run.h"
+#include "layout/cobpic.h"
 #include "layout/keywords.h"
 #include "layout/layout_table.h"
 #include "runtime/bytes.h"
@@ -107,15 +108,25 @@ inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& it
     item.kind = 'G';
     return;
   }
-  // Every parameter is set again: the module called may have changed any of them.
-  putSigned32(call.length, kWordWidth);
-  std::memcpy(call.picture, w.picture, kWordWidth);
-  call.kind = ' ';
-  run.modules.call(call.site, call.params, std::size(call.params));
-  const char kind = call.kind;
-  const std::int32_t intDigits = getSigned32(call.integer);
-  const std::int32_t decDigits = getSigned32(call.decimal);
-  const std::int64_t pictureSize = getSigned32(call.size);
+  PictureResult r;
+  if (run.modules.moduleOf(call.site) == &cobpicModule) {
+    // The system's own analyser, the module the name nearly always finds, run in place: the
+    // same results and return code as through its six parameters, without their bytes.
+    static_assert(kWordWidth == 30);
+    r = analysePictureField30(w.picture);
+    run.returnCode = 0;
+  } else {
+    // Every parameter is set again: the module called may have changed any of them.
+    putSigned32(call.length, kWordWidth);
+    std::memcpy(call.picture, w.picture, kWordWidth);
+    call.kind = ' ';
+    run.modules.call(call.site, call.params, std::size(call.params));
+    r = {call.kind, getSigned32(call.integer), getSigned32(call.decimal), getSigned32(call.size)};
+  }
+  const char kind = r.kind;
+  const std::int32_t intDigits = r.integerDigits;
+  const std::int32_t decDigits = r.decimalDigits;
+  const std::int64_t pictureSize = r.size;
 
   switch (kind) {
     case 'C':

@@ -56,11 +56,17 @@ class Modules {
   }
   // The same for a site's name, with the parameters as the site keeps them.
   int call(ModuleSite& site, void* const* params, std::size_t count) {
+    return enter(moduleOf(site), params, count);
+  }
+  // The module a site's name finds, not called; run-time error 173 when there is none. A
+  // caller that finds one of the system's own modules may do its work in place, and then sets
+  // the return code as the call would.
+  ModuleEntry moduleOf(ModuleSite& site) {
     if (site.generation_ != generation_) {
       site.entry_ = lookUp(site.name_);
       site.generation_ = generation_;
     }
-    return enter(site.entry_, params, count);
+    return site.entry_;
   }
   // Adds a module for this run only, found before the system's own (a program that embeds
   // the engine with its own hook; tests).
