@@ -100,29 +100,8 @@ inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
 void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
 }  // namespace sizing_detail
 
-// Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
-// by name for its picture. A result that cannot be right is reported on the console. Inline
-// in the builder, which sizes every entry.
-inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item) {
-  if (w.picture == nullptr) {  // a group: sized by the structure layout
-    item.kind = 'G';
-    return;
-  }
-  PictureResult r;
-  if (run.modules.moduleOf(call.site) == &cobpicModule) {
-    // The system's own analyser, the module the name nearly always finds, run in place: the
-    // same results and return code as through its six parameters, without their bytes.
-    static_assert(kWordWidth == 30);
-    r = analysePictureField30(w.picture);
-    run.returnCode = 0;
-  } else {
-    // Every parameter is set again: the module called may have changed any of them.
-    putSigned32(call.length, kWordWidth);
-    std::memcpy(call.picture, w.picture, kWordWidth);
-    call.kind = ' ';
-    run.modules.call(call.site, call.params, std::size(call.params));
-    r = {call.kind, getSigned32(call.integer), getSigned32(call.decimal), getSigned32(call.size)};
-  }
+// The kind, size and digit counts of the entry from COBPIC's results for its picture.
+inline void sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, LayoutEntry& item) {
   const char kind = r.kind;
   const std::int32_t intDigits = r.integerDigits;
   const std::int32_t decDigits = r.decimalDigits;
@@ -166,6 +145,32 @@ inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& it
     item.kind = 'D';
     item.size = pictureSize;
   }
+}
+
+// Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
+// by name for its picture. A result that cannot be right is reported on the console. Inline
+// in the builder, which sizes every entry.
+inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item) {
+  if (w.picture == nullptr) {  // a group: sized by the structure layout
+    item.kind = 'G';
+    return;
+  }
+  if (run.modules.moduleOf(call.site) == &cobpicModule) {
+    // The system's own analyser, the module the name nearly always finds, run in place: the
+    // same results and return code as through its six parameters, without their bytes.
+    static_assert(kWordWidth == 30);
+    run.returnCode = 0;
+    sizeFromPicture(run, w, analysePictureField30(w.picture), item);
+    return;
+  }
+  // Every parameter is set again: the module called may have changed any of them.
+  putSigned32(call.length, kWordWidth);
+  std::memcpy(call.picture, w.picture, kWordWidth);
+  call.kind = ' ';
+  run.modules.call(call.site, call.params, std::size(call.params));
+  sizeFromPicture(
+      run, w, {call.kind, getSigned32(call.integer), getSigned32(call.decimal), getSigned32(call.size)},
+      item);
 }
 
 }  // namespace qm::layout
