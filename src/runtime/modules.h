@@ -34,7 +34,8 @@ std::string moduleNameOf(std::string_view nameField);
 
 // A place in the system that calls one name again and again (COBPIC for every picture): the
 // module is looked up at the first call, and again only after a module has been defined. The
-// name field's text must not change while the site is in use.
+// name field's text must not change while the site is in use, and a site serves the modules
+// of one run only (each module-wide state keeps its own).
 class ModuleSite {
  public:
   explicit constexpr ModuleSite(std::string_view nameField) : name_(nameField) {}
@@ -96,8 +97,8 @@ class Modules {
       if (r.size == nameField.size() && sameText(r.text, nameField)) return r.entry;
     return find(nameField);
   }
-  // A remembered text against a field of its size: a field of 16 to 32 characters (the hook
-  // name's 30) as the two blocks of 16 that begin and end it.
+  // A remembered text (at most 32 characters) against a field of its size: one of 16 to 32
+  // characters (the hook name's 30) as the two blocks of 16 that begin and end it.
   static bool sameText(const char* text, std::string_view field) {
     const std::size_t n = field.size();
 #if defined(__SSE2__)
