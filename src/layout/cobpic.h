@@ -17,8 +17,6 @@ struct PictureResult {
 
 // The analysis itself on native values; reads at most `length` characters.
 PictureResult analysePicture(const char* picture, std::int32_t length);
-// The same for a 30-character field (a word of the layout builder), with its length known.
-PictureResult analysePictureField30(const char* picture);
 
 // The module: (PictureLength, PictureString, PictureKind, IntegerDigits, DecimalDigits,
 // PictureSize); binaries are 4-byte signed big-endian.

@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "layout/cobpic.h"
 #include "layout/keywords.h"
+#include "layout/cobpic_analysis.h"
 #include "layout/layout_table.h"
 #include "runtime/bytes.h"
 #include "runtime/modules.h"
@@ -156,11 +157,11 @@ inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& it
     return;
   }
   if (run.modules.moduleOf(call.site) == &cobpicModule) {
-    // The system's own analyser, the module the name nearly always finds, run in place: the
-    // same results and return code as through its six parameters, without their bytes.
-    static_assert(kWordWidth == 30);
+    // The system's own analyser, the module the name nearly always finds, run in place (inline,
+    // the field's length known): the same results and return code as through its six
+    // parameters, without their bytes.
     run.returnCode = 0;
-    sizeFromPicture(run, w, analysePictureField30(w.picture), item);
+    sizeFromPicture(run, w, cobpic_analysis::analyse(w.picture, kWordWidth), item);
     return;
   }
   // Every parameter is set again: the module called may have changed any of them.
