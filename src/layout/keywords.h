@@ -87,12 +87,20 @@ inline constexpr HeadSlots kHeadSlots;
 
 }  // namespace keyword_detail
 
-// Which keyword the 30-character word is. Its first four characters rule out all keywords but
-// a few, and only those few are compared in full.
-inline Keyword keywordOf(const char* w) {
+// The first four characters of a word, as the keyword test looks at them.
+inline std::uint32_t wordHead(const char* w) { return keyword_detail::head(w); }
+
+// Whether a word with these first four characters may be a keyword: one look rules out most
+// words.
+inline bool mayBeKeyword(std::uint32_t head) {
   using namespace keyword_detail;
-  const std::uint32_t h = head(w);
-  if (kHeadSlots.head[slotOf(h, kMultiplier)] != h) return Keyword::None;
+  return kHeadSlots.head[slotOf(head, kMultiplier)] == head;
+}
+
+// Which keyword the 30-character word is, for a word whose first four characters `h` may
+// begin one: only the keywords with those four are compared in full.
+inline Keyword keywordOf(const char* w, std::uint32_t h) {
+  using namespace keyword_detail;
   // PIC, in nearly every elementary entry, before the others.
   if (h == head("PIC ")) return sameWord(w, kPic) ? Keyword::Picture : Keyword::None;
   switch (h) {

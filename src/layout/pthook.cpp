@@ -30,6 +30,7 @@ struct PtHookState {
   layout::LayoutTable table;
   layout::Report report;
   layout::LayoutOptions options;  // --rules mf|ibm, --json, --csv
+  layout::PictureCall picture;    // COBPIC's parameters
   // Rebuilt at every call; the item itself is built in the table (LayoutTable::next()).
   const char* words[kHookEntries];  // the words of the sentence
 };
@@ -92,11 +93,18 @@ class Hook {
     // Level: the first two characters; a one-digit level such as 5 stands for 05.
     const char* lt = levelEntry.text();
     char l0 = lt[0], l1 = lt[1];
-    if (isDigit(l0) && l1 == ' ') {
-      l1 = l0;
-      l0 = '0';
+    const unsigned d0 = static_cast<unsigned char>(l0) - unsigned{'0'};
+    const unsigned d1 = static_cast<unsigned char>(l1) - unsigned{'0'};
+    int level = 0;
+    if (d0 < 10) {
+      if (d1 < 10) {
+        level = static_cast<int>(d0 * 10 + d1);
+      } else if (l1 == ' ') {
+        level = static_cast<int>(d0);
+        l1 = l0;
+        l0 = '0';
+      }
     }
-    const int level = isDigit(l0) && isDigit(l1) ? (l0 - '0') * 10 + (l1 - '0') : 0;
     // A 77 or 88 entry is no part of a structure, whatever its words (a COPY among them
     // changes nothing): passed over before they are looked at.
     static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
@@ -104,13 +112,27 @@ class Hook {
       return 0;
 
     // Every word of the batch, so that a clause beyond the twentieth word still counts. No
-    // entry before the level number is a word.
+    // entry before the level number is a word. Stored through a cursor, the keyword test only
+    // for the few words whose first four characters may begin one.
     layout::StatementWords w(s_.words);
-    for (const unsigned char* p = levelEntry.p; p != end; p += kHookEntrySize)
-      if (p[kTypeByte] == 'W') w.add(HookEntryView{p}.text());
-    wordCount_ = w.count;
+    const char** out = s_.words;
+    const auto take = [&](const unsigned char* p) {
+      if (p[kTypeByte] != 'W') return;
+      const char* word = HookEntryView{p}.text();
+      *out++ = word;
+      const std::uint32_t head = layout::wordHead(word);
+      if (layout::mayBeKeyword(head)) w.note(word, head, static_cast<int>(out - s_.words));
+    };
+    // Two entries a step (words and separators mostly alternate), then the last one.
+    const unsigned char* p = levelEntry.p;
+    for (; end - p >= std::ptrdiff_t{2 * kHookEntrySize}; p += 2 * kHookEntrySize) {
+      take(p);
+      take(p + kHookEntrySize);
+    }
+    if (p != end) take(p);
+    w.count = static_cast<int>(out - s_.words);
 
-    if (w.copy != 0) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
+    if (w.copy) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
 
     // The item is built where the table stores it.
     layout::LayoutEntry& item = s_.table.next();
@@ -127,24 +149,29 @@ class Hook {
     else
       std::memcpy(item.text + DataName, name, kWordWidth);
 
-    const char* picture = nullptr;
+    // OCCURS and REDEFINES before the picture, so that the sentence's words are done with
+    // before the call by name; what OCCURS reports comes after what sizing reports.
+    const char* occursNote = w.occurs != 0 ? occurs(w, item) : nullptr;
+    if (const int redefines = w.redefines) {
+      item.redefines = true;
+      item.text[RedefinesFlag] = 'Y';
+      std::memcpy(item.text + ObjectName, w.word(redefines + 1), kWordWidth);
+    } else {
+      item.text[RedefinesFlag] = 'N';
+    }
     if (w.picture != 0) {
       const int at = w.picture + 1;
-      picture = w.word(w.is(at, "IS") ? at + 1 : at);
+      const char* picture = w.word(w.is(at, "IS") ? at + 1 : at);
+      layout::sizeItem(run_, s_.picture, {picture, w.usageKind, w.sync}, item);
     }
-    layout::sizeItem(run_, {picture, w.usageKind, w.sync != 0}, item);
-    occurs(w, item);
-    const int redefines = w.redefines;
-    item.redefines = redefines != 0;
-    item.text[RedefinesFlag] = redefines ? 'Y' : 'N';
-    if (redefines) std::memcpy(item.text + ObjectName, w.word(redefines + 1), kWordWidth);
-    collect(item);
-    return 0;
+    if (occursNote) note(item, occursNote);
+    return collect(item, level == 1, w.count);  // level 1: "01" or "1"
   }
 
-  void occurs(const layout::StatementWords& w, layout::LayoutEntry& item) {
+  // The OCCURS clause at w.occurs; returns what is to be reported about its count, if
+  // anything.
+  const char* occurs(const layout::StatementWords& w, layout::LayoutEntry& item) {
     const int at = w.occurs;
-    if (at == 0) return;
     int countWord = at + 1;
     if (const int depending = w.depending) {
       const int name = w.is(depending + 1, "ON") ? depending + 2 : depending + 1;
@@ -165,37 +192,32 @@ class Hook {
       if (value <= kMaxOccurs) value = value * 10 + (word[i] - '0');
     }
     item.hasOccurs = true;
+    const char* what = nullptr;
     if (!numeric) {
       value = 1;
-      note(item, " OCCURS count not numeric - taken as 1");
+      what = " OCCURS count not numeric - taken as 1";
     } else if (value > kMaxOccurs) {
       value = kMaxOccurs;
-      note(item, " OCCURS count too large - taken as 99999");
+      what = " OCCURS count too large - taken as 99999";
     }
     item.occurs = value;
+    return what;
   }
 
-  void note(const layout::LayoutEntry& item, const char* what) {
+  [[gnu::noinline]] void note(const layout::LayoutEntry& item, const char* what) {
     std::string line(trimmed(item.dataName(), kWordWidth));
     line += what;
     run_.console.display(line);
   }
 
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-  // The collector, for an item (built in the table's next entry).
-  void collect(layout::LayoutEntry& item) {
+  // The collector, for an item (built in the table's next entry) of `wordCount` words.
+  int collect(layout::LayoutEntry& item, bool top, int wordCount) {
     layout::LayoutTable& t = s_.table;
-    const bool top = item.text[Level] == '0' && item.text[Level + 1] == '1';
     switch (s_.collector) {
       case CollectorState::Waiting:
         if (!top) {
-          run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
-          // The 85 characters of the item: the entry's first 79 and the spare spaces.
-          char text[layout::field::ItemLength];
-          item.consoleText(text);
-          run_.console.display(std::string_view(text, sizeof text));
-          return;
+          invalidItem(item);
+          return 0;
         }
         break;
       case CollectorState::Collecting:
@@ -205,33 +227,45 @@ class Hook {
         }
         break;
       case CollectorState::Finished:
-        return;
+        return 0;
     }
     if (top) {
       t.itemCount = 0;
       s_.collector = CollectorState::Collecting;
     }
     if (t.itemCount >= layout::kMaxItems) {
-      // The name as it came: entry 4 of a sentence on a line of its own.
-      const char* name = count_ >= 4 ? entry(4).text() : item.dataName();
-      std::string line(name, kWordWidth);
-      line += " ignored - table overflow";
-      run_.console.display(line);
-      return;
+      overflow(item);
+      return 0;
     }
     ++t.itemCount;
-    s_.options.added(t.itemCount - 1, s_.words, wordCount_);
+    s_.options.added(t.itemCount - 1, s_.words, wordCount);
+    return 0;
+  }
+
+  [[gnu::noinline]] void invalidItem(const layout::LayoutEntry& item) {
+    run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
+    // The 85 characters of the item: the entry's first 79 and the spare spaces.
+    char text[layout::field::ItemLength];
+    item.consoleText(text);
+    run_.console.display(std::string_view(text, sizeof text));
+  }
+  [[gnu::noinline]] void overflow(const layout::LayoutEntry& item) {
+    // The name as it came: entry 4 of a sentence on a line of its own.
+    const char* name = count_ >= 4 ? entry(4).text() : item.dataName();
+    std::string line(name, kWordWidth);
+    line += " ignored - table overflow";
+    run_.console.display(line);
   }
 
   // The collector, for the end-of-input marker.
-  void endOfInput() {
+  [[gnu::noinline]] void endOfInput() {
     if (s_.collector == CollectorState::Collecting) complete();
     s_.collector = CollectorState::Finished;
     s_.report.finish(run_);  // a full disk is told now, not lost when the file closes
     s_.options.finish(run_);
   }
 
-  void complete() {
+  [[gnu::noinline]] void complete() {
     layout::LayoutTable& t = s_.table;
     const bool exact = s_.options.apply(t, layout::layOutValues(t));
     s_.report.writeStructure(run_, t, exact);
@@ -243,7 +277,6 @@ class Hook {
   PtHookState& s_;
   unsigned char* table_;
   std::uint32_t count_;
-  int wordCount_ = 0;
 };
 
 }  // namespace

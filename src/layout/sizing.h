@@ -3,50 +3,50 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "driver/run.h"
+#include "layout/cobpic.h"
 #include "layout/keywords.h"
+#include "layout/cobpic_analysis.h"
 #include "layout/layout_table.h"
 #include "runtime/bytes.h"
+#include "runtime/modules.h"
 
 namespace qm::layout {
 
 // The words of one sentence, each the first 30 characters of an entry's text. Word 1 is the
 // level number. A word beyond the last is spaces.
 struct StatementWords {
-  const char** words = nullptr;  // room for every entry of a batch
+  const char** words = nullptr;  // room for every entry of a batch, filled by the builder
   int count = 0;
 
   // The first word (1-based) of each keyword the builder looks for, 0 when the sentence has
-  // none; noted as the words are added.
-  int copy = 0;          // COPY, COPYIDMS or COPYDDS
+  // none; noted as the words are stored.
+  // Of COPY and SYNC only whether there is one: fewer values for the loop that notes them.
+  bool copy = false;     // COPY, COPYIDMS or COPYDDS
   int picture = 0;       // PICTURE or PIC
-  int usage = 0;         // COMPUTATIONAL, COMP, COMPUTATIONAL-3 or COMP-3
-  char usageKind = ' ';  // of that word: "B" binary, "P" packed
-  int sync = 0;          // SYNCHRONISED, SYNCHRONIZED or SYNC
+  char usageKind = ' ';  // of the first COMPUTATIONAL, COMP, COMPUTATIONAL-3 or COMP-3: "B"
+                         // binary, "P" packed
+  bool sync = false;     // SYNCHRONISED, SYNCHRONIZED or SYNC
   int occurs = 0;
   int depending = 0;
   int redefines = 0;
 
   explicit StatementWords(const char** storage) : words(storage) {}
 
-  // Appends the next word of the sentence.
-  void add(const char* w) {
-    words[count++] = w;
-    const int i = count;
-    const Keyword k = keywordOf(w);
+  // Word i, whose first four characters `head` may begin a keyword: noted if it is one.
+  void note(const char* w, std::uint32_t head, int i) {
+    const Keyword k = keywordOf(w, head);
     switch (k) {
       case Keyword::None: break;
-      case Keyword::Copy: first(copy, i); break;
+      case Keyword::Copy: copy = true; break;
       case Keyword::Picture: first(picture, i); break;
       case Keyword::Binary:
       case Keyword::Packed:
-        if (usage == 0) {
-          usage = i;
-          usageKind = k == Keyword::Binary ? 'B' : 'P';
-        }
+        if (usageKind == ' ') usageKind = k == Keyword::Binary ? 'B' : 'P';
         break;
-      case Keyword::Sync: first(sync, i); break;
+      case Keyword::Sync: sync = true; break;
       case Keyword::Occurs: first(occurs, i); break;
       case Keyword::Depending: first(depending, i); break;
       case Keyword::Redefines: first(redefines, i); break;
@@ -79,6 +79,21 @@ struct SizingWords {
   bool sync;            // SYNCHRONISED, SYNCHRONIZED or SYNC anywhere
 };
 
+// COBPIC's six parameters, in the byte layout of its call, and the list of them: made once by
+// the builder and filled for each picture, so that nothing is built per call.
+struct PictureCall {
+  unsigned char length[4];
+  char picture[kWordWidth];
+  char kind;
+  unsigned char integer[4], decimal[4], size[4];
+  void* params[6];
+  ModuleSite site{"COBPIC"};
+
+  PictureCall() : params{length, picture, &kind, integer, decimal, size} {}
+  PictureCall(const PictureCall&) = delete;  // the list points into this one
+  PictureCall& operator=(const PictureCall&) = delete;
+};
+
 namespace sizing_detail {
 // Bytes of a binary item by its number of digits, 1 to 18, two characters each.
 inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
@@ -86,21 +101,12 @@ inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
 void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
 }  // namespace sizing_detail
 
-// Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
-// by name for its picture. A result that cannot be right is reported on the console. Inline
-// in the builder, which sizes every entry.
-inline void sizeItem(Run& run, SizingWords w, LayoutEntry& item) {
-  item.kind = 'G';
-  if (w.picture == nullptr) return;  // a group: sized by the structure layout
-  unsigned char length[4], integer[4], decimal[4], size[4];
-  char picture[kWordWidth];
-  char kind = ' ';
-  putSigned32(length, kWordWidth);
-  std::memcpy(picture, w.picture, kWordWidth);
-  run.modules.call("COBPIC", {length, picture, &kind, integer, decimal, size});
-  const std::int32_t intDigits = getSigned32(integer);
-  const std::int32_t decDigits = getSigned32(decimal);
-  const std::int64_t pictureSize = getSigned32(size);
+// The kind, size and digit counts of the entry from COBPIC's results for its picture.
+inline void sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, LayoutEntry& item) {
+  const char kind = r.kind;
+  const std::int32_t intDigits = r.integerDigits;
+  const std::int32_t decDigits = r.decimalDigits;
+  const std::int64_t pictureSize = r.size;
 
   switch (kind) {
     case 'C':
@@ -140,6 +146,32 @@ inline void sizeItem(Run& run, SizingWords w, LayoutEntry& item) {
     item.kind = 'D';
     item.size = pictureSize;
   }
+}
+
+// Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
+// by name for its picture. A result that cannot be right is reported on the console. Inline
+// in the builder, which sizes every entry.
+inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item) {
+  if (w.picture == nullptr) {  // a group: sized by the structure layout
+    item.kind = 'G';
+    return;
+  }
+  if (run.modules.moduleOf(call.site) == &cobpicModule) {
+    // The system's own analyser, the module the name nearly always finds, run in place (inline,
+    // the field's length known): the same results and return code as through its six
+    // parameters, without their bytes.
+    run.returnCode = 0;
+    sizeFromPicture(run, w, cobpic_analysis::analyse(w.picture, kWordWidth), item);
+    return;
+  }
+  // Every parameter is set again: the module called may have changed any of them.
+  putSigned32(call.length, kWordWidth);
+  std::memcpy(call.picture, w.picture, kWordWidth);
+  call.kind = ' ';
+  run.modules.call(call.site, call.params, std::size(call.params));
+  sizeFromPicture(
+      run, w, {call.kind, getSigned32(call.integer), getSigned32(call.decimal), getSigned32(call.size)},
+      item);
 }
 
 }  // namespace qm::layout

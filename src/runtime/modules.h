@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -28,23 +32,49 @@ ModuleEntry findModule(std::string_view upperName);
 // The name a call by name uses: the text up to the first space, in upper case.
 std::string moduleNameOf(std::string_view nameField);
 
+// A place in the system that calls one name again and again (COBPIC for every picture): the
+// module is looked up at the first call, and again only after a module has been defined. The
+// name field's text must not change while the site is in use, and a site serves the modules
+// of one run only (each module-wide state keeps its own).
+class ModuleSite {
+ public:
+  explicit constexpr ModuleSite(std::string_view nameField) : name_(nameField) {}
+
+ private:
+  friend class Modules;
+  std::string_view name_;
+  ModuleEntry entry_ = nullptr;
+  std::uint64_t generation_ = 0;  // the modules' generation entry_ was found in; 0: none yet
+};
+
 class Modules {
  public:
   explicit Modules(Run& run);
   // Calls the named module. The callee's return code becomes the run's return code and is
   // returned. An unknown module ends the run with run-time error 173.
   int call(std::string_view nameField, std::initializer_list<void*> params) {
-    ModuleEntry entry = remembered(nameField);
-    if (!entry) entry = find(nameField);
-    const int rc = entry(run_, params.begin(), params.size());
-    returnCode_ = rc;
-    return rc;
+    return enter(lookUp(nameField), params.begin(), params.size());
+  }
+  // The same for a site's name, with the parameters as the site keeps them.
+  int call(ModuleSite& site, void* const* params, std::size_t count) {
+    return enter(moduleOf(site), params, count);
+  }
+  // The module a site's name finds, not called; run-time error 173 when there is none. A
+  // caller that finds one of the system's own modules may do its work in place, and then sets
+  // the return code as the call would.
+  ModuleEntry moduleOf(ModuleSite& site) {
+    if (site.generation_ != generation_) {
+      site.entry_ = lookUp(site.name_);
+      site.generation_ = generation_;
+    }
+    return site.entry_;
   }
   // Adds a module for this run only, found before the system's own (a program that embeds
   // the engine with its own hook; tests).
   void define(std::string_view upperName, ModuleEntry entry) {
     defined_.push_back({std::string(upperName), entry});
     for (Remembered& r : remembered_) r = Remembered{};  // a name may now mean another module
+    ++generation_;                                        // and so may every site's
   }
 
  private:
@@ -62,11 +92,29 @@ class Modules {
   };
   static constexpr std::size_t kRemembered = 4;
 
-  ModuleEntry remembered(std::string_view nameField) const {
+  ModuleEntry lookUp(std::string_view nameField) {
     for (const Remembered& r : remembered_)
-      if (r.size == nameField.size() && std::memcmp(r.text, nameField.data(), nameField.size()) == 0)
-        return r.entry;
-    return nullptr;
+      if (r.size == nameField.size() && sameText(r.text, nameField)) return r.entry;
+    return find(nameField);
+  }
+  // A remembered text (at most 32 characters) against a field of its size: one of 16 to 32
+  // characters (the hook name's 30) as the two blocks of 16 that begin and end it.
+  static bool sameText(const char* text, std::string_view field) {
+    const std::size_t n = field.size();
+#if defined(__SSE2__)
+    if (n >= 16) {
+      const auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(at(text), at(field.data())),
+                                         _mm_cmpeq_epi8(at(text + n - 16), at(field.data() + n - 16)));
+      return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(text, field.data(), n) == 0;
+  }
+  int enter(ModuleEntry entry, void* const* params, std::size_t count) {
+    const int rc = entry(run_, params, count);
+    returnCode_ = rc;
+    return rc;
   }
   // The name cut and upper-cased, looked up among the defined modules and then the system's;
   // remembered when found, run-time error 173 when not.
@@ -77,6 +125,7 @@ class Modules {
   std::vector<Defined> defined_;
   Remembered remembered_[kRemembered];
   std::size_t nextRemembered_ = 0;
+  std::uint64_t generation_ = 1;  // counts the modules defined, for the sites
 };
 
 // Run-time errors: the platform's message on the console, then the end of the run with the

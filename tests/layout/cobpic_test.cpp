@@ -66,6 +66,18 @@ TEST(Cobpic, CountingEdges) {
   expectCases(cases);
 }
 
+// An empty repeat after the point takes one back from all positions and from those after the
+// point, never from those before it.
+TEST(Cobpic, EmptyRepeatAfterThePoint) {
+  const Case cases[] = {
+      {"99V(0)", 'N', 2, 0, 1},    // nothing after the point to take back
+      {"9V9(0)9", 'N', 1, 1, 2},
+      {"9(0)V9", 'N', 0, 1, 1},
+      {"9(3)V9(2)(0)9", 'N', 3, 2, 5},
+  };
+  expectCases(cases);
+}
+
 TEST(Cobpic, NeverReadsPastPictureLength) {
   // Each string is copied into a buffer of exactly PictureLength bytes, so a read beyond it
   // is caught by the sanitizers; the counts show where the analysis stopped.

@@ -92,6 +92,39 @@ TEST(PtHookIntake, CountsThatCannotBeRight) {
   EXPECT_NE(c.find(item("05", "E", {"C", "00001", "    ", "12345"})), std::string::npos);
 }
 
+// The words are taken two entries at a time: batches of words without separators, of either
+// parity, with a clause in the last entry.
+TEST(PtHookIntake, WordsWithoutSeparatorsToTheLastEntry) {
+  for (bool separator : {false, true}) {
+    HookFeed feed;
+    std::uint32_t n = 0;
+    HookFeed::put(feed.table(), ++n, "05", 'W', 'L');
+    for (const char* w : {"A", "PIC", "X(2)", "OCCURS"}) HookFeed::put(feed.table(), ++n, w, 'W', ' ');
+    if (separator) HookFeed::put(feed.table(), ++n, " ", ' ', ' ');
+    HookFeed::put(feed.table(), ++n, "3", 'W', ' ');
+    feed.sendRaw(n);
+    EXPECT_NE(feed.console().find(item("05", "A", {"C", "00002", "    ", "00003"})), std::string::npos)
+        << n << " entries: " << feed.console();
+  }
+}
+
+// A picture analyser defined during the run is called for every picture after it, though the
+// system's had been called already.
+int sevenCharacters(qm::Run&, void* const* params, std::size_t) {
+  *static_cast<char*>(params[2]) = 'C';
+  qm::putSigned32(static_cast<unsigned char*>(params[5]), 7);
+  return 0;
+}
+TEST(PtHookIntake, PictureAnalyserDefinedDuringTheRun) {
+  HookFeed feed;
+  feed.send("05 A PIC X(3)");
+  feed.run().modules.define("COBPIC", sevenCharacters);
+  feed.send("05 B PIC X(3)");
+  const std::string c = feed.console();
+  EXPECT_NE(c.find(item("05", "A", {"C", "00003"})), std::string::npos) << c;
+  EXPECT_NE(c.find(item("05", "B", {"C", "00007"})), std::string::npos) << c;
+}
+
 TEST(PtHookCollector, SentencesThatAreNotEntries) {
   HookFeed feed;
   feed.send("FD CUSTOMER-FILE");

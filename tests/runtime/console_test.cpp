@@ -155,6 +155,25 @@ TEST_F(ModulesTest, RepeatedCallsFollowTheNameAndLaterDefinitions) {
   EXPECT_EQ(endCode([](qm::Run& r) { r.modules.call("three", {}); }), 173);
 }
 
+// A site looks its module up once; a module defined later under its name is called from then
+// on, and an unknown name is still run-time error 173.
+TEST_F(ModulesTest, SiteFollowsLaterDefinitions) {
+  qm::ModuleSite site("one  ");
+  EXPECT_EQ(endCode([](qm::Run& r) {
+              qm::ModuleSite unknown("one");
+              r.modules.call(unknown, nullptr, 0);
+            }),
+            173);
+  run->modules.define("ONE", returnsOne);
+  EXPECT_EQ(run->modules.call(site, nullptr, 0), 1);
+  EXPECT_EQ(run->modules.call(site, nullptr, 0), 1);
+  run->modules.define("TWO", returnsTwo);  // another name: the site's module stays
+  EXPECT_EQ(run->modules.call(site, nullptr, 0), 1);
+  run->modules.define("ONE", returnsTwo);
+  EXPECT_EQ(run->modules.call(site, nullptr, 0), 2);
+  EXPECT_EQ(run->returnCode, 2);
+}
+
 TEST_F(ModulesTest, OtherRunTimeErrors) {
   EXPECT_EQ(endCode([](qm::Run& r) { qm::missingFileError(r); }), 13);
   EXPECT_EQ(endCode([](qm::Run& r) { qm::moduleLoadError(r, "PTHOOK"); }), 198);
