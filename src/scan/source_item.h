@@ -73,6 +73,12 @@ struct SourceItem {
     if (dirty > n) std::memset(text + n, ' ', dirty - n);
     dirty = n;
   }
+  // The text becomes the one character c followed by spaces.
+  void setChar(char c) {
+    if (dirty > 1) std::memset(text + 1, ' ', dirty - 1);
+    text[0] = c;
+    dirty = 1;
+  }
   // The text becomes the n characters at `from` followed by spaces; at least 16 characters
   // from `from` on are readable. Only the part that may hold other than spaces (up to the old
   // `dirty`) is written.

@@ -355,6 +355,26 @@ bool MainLoop::passPlainItemsIn() {
     // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets
     // every field of the item that the last entry would give it) and passed the general way
     // (it may end the sentence and the batch); the items after it come here again.
+    if (line[p - 1] == '.' && (p == limit || line[p] == ' ')) {
+      // The commonest of them, a full stop, cut as cutPunctuation cuts it and passed as the
+      // formatter passes it: the sentence and its batch end. (The word counts that handOn
+      // would add to are cleared by the full stop.)
+      it.size = 1;
+      it.inputColumn = p;
+      it.outputColumn = 0;
+      it.type = '.';
+      it.subtype = ' ';
+      it.setChar('.');
+      scanner.scanPosition = ++p;
+      if (entry != first)
+        batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
+                                static_cast<char>(lastVerdict >> 48));
+      words = 0;
+      run_.formatter.formatFullStop();
+      if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
+        return false;
+      continue;
+    }
     scanner.scanPosition = p;
     if (!scanner.cutPunctuation(it, line, p, limit)) {
       if (entry != first) {
