@@ -75,7 +75,7 @@ struct SourceItem {
   }
   // The text becomes the one character c followed by spaces.
   void setChar(char c) {
-    if (dirty > 1) std::memset(text + 1, ' ', dirty - 1);
+    if (dirty > 1) clearText();
     text[0] = c;
     dirty = 1;
   }
