@@ -284,7 +284,7 @@ bool MainLoop::passPlainItemsIn() {
     lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
 
     for (;;) {
-      if (p > limit) {
+      if (p > limit) [[unlikely]] {
         // The line is used up: the next one, begun as fetchItem begins it.
         scanner.scanPosition = p;
         if (entry != first) {
@@ -302,7 +302,9 @@ bool MainLoop::passPlainItemsIn() {
           p = q;
           continue;
         }
-        if (entry == roomEnd && !openRoom()) break;
+        if (entry == roomEnd) [[unlikely]] {
+          if (!openRoom()) break;
+        }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
         putSizeAndColumn(entry, 1, p);
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
@@ -312,13 +314,15 @@ bool MainLoop::passPlainItemsIn() {
 
       // Labels (a colon first) and words that begin with punctuation are not plain.
       const char c = line[p - 1];
-      if (!kPlainWordStart.at[static_cast<unsigned char>(c)]) break;
-      if (p <= checkedTo && (checkedTo != kAreaAEnd || linescan::inAreaA(p, division))) break;
+      if (!kPlainWordStart.at[static_cast<unsigned char>(c)]) [[unlikely]]
+        break;
+      if (p <= checkedTo && (checkedTo != kAreaAEnd || linescan::inAreaA(p, division))) [[unlikely]]
+        break;
 #if defined(__SSE2__)
       const __m128i v = linescan::block(line, p);
       const unsigned stops = linescan::wordStops(v, kProcedure);
       unsigned e;
-      if (stops != 0) {
+      if (stops != 0) [[likely]] {
         e = p + static_cast<unsigned>(__builtin_ctz(stops));
       } else {
         const unsigned more = linescan::wordStops(linescan::block(line, p + 16), kProcedure);
@@ -341,7 +345,9 @@ bool MainLoop::passPlainItemsIn() {
         verdict = word.verdictIn(format, divisionSlot);
         if (verdict & FormatTable::kNotPlain) break;
       }
-      if (entry == roomEnd && !openRoom()) break;
+      if (entry == roomEnd) [[unlikely]] {
+        if (!openRoom()) break;
+      }
       putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
       putWordMiddle(entry, wordMiddle, verdict);
       word.storeTo(entry + 15);
