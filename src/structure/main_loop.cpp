@@ -274,15 +274,16 @@ bool MainLoop::passPlainItemsIn() {
     return true;
   };
 
-  // One round for each full stop, comma or semicolon on the way.
-  for (;;) {
-    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
-      makeHeads(run_.formatter.itemIndent(), it.mark);
+  // A round of entries after a full stop, comma or semicolon (and at the start).
+  const auto startRound = [&] {
     first = batcher.nextEntry();
     entry = first;
     roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
+  };
+  startRound();
+  lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
 
+  for (;;) {
     for (;;) {
       if (p > limit) [[unlikely]] {
         // The line is used up: the next one, begun as fetchItem begins it.
@@ -379,6 +380,9 @@ bool MainLoop::passPlainItemsIn() {
       run_.formatter.formatFullStop();
       if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
         return false;
+      // The Indent is cleared; the Mark and LastItemSubtype are as they were.
+      if (headIndent != 0) makeHeads(0, headMark);
+      startRound();
       continue;
     }
     scanner.scanPosition = p;
@@ -396,6 +400,10 @@ bool MainLoop::passPlainItemsIn() {
       passItem();
     if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
       return false;
+    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
+      makeHeads(run_.formatter.itemIndent(), it.mark);
+    startRound();
+    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
     p = scanner.scanPosition;
   }
 }
