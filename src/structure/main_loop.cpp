@@ -235,17 +235,13 @@ bool MainLoop::passPlainItemsIn() {
   std::uint64_t lastVerdict;  // of the last word written, its Subtype in bits 48-55
   unsigned p = scanner.scanPosition;
   unsigned limit = scanner.lineLimit();
-  // Words that start at positions up to this one are looked at more closely: those in area A
-  // (which ends at position 11), and, on a line without a space just past its last scanned
-  // position, every word. Where that space is there, a word ends at the first character that
-  // can end a word wherever it stands, at limit + 1 at the latest: the blocks of 16 characters
-  // read from the word on need no test for the end of the line.
-  unsigned checkedTo;
-  const auto lineStarted = [&] {
-    limit = scanner.lineLimit();
-    checkedTo = line[limit] == ' ' ? kAreaAEnd : ~0u;
-  };
-  lineStarted();
+  // Lines with a space just past their last scanned position, nearly all, are passed here; the
+  // others (more than kScanLimit characters long) are left to the general path. On these a
+  // word ends at the first character that can end a word wherever it stands, at limit + 1 at
+  // the latest: the blocks of 16 characters read from the word on need no test for the end of
+  // the line.
+  const auto spaceAfterLine = [&] { return line[limit] == ' '; };
+  if (!spaceAfterLine()) return false;
 
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
@@ -294,7 +290,9 @@ bool MainLoop::passPlainItemsIn() {
         }
         if (!scanner.nextLine()) return true;
         p = scanner.scanPosition;
-        lineStarted();
+        limit = scanner.lineLimit();
+        if (!spaceAfterLine()) [[unlikely]]
+          return false;
         continue;
       }
       if (line[p - 1] == ' ') {
@@ -317,7 +315,7 @@ bool MainLoop::passPlainItemsIn() {
       const char c = line[p - 1];
       if (!kPlainWordStart.at[static_cast<unsigned char>(c)]) [[unlikely]]
         break;
-      if (p <= checkedTo && (checkedTo != kAreaAEnd || linescan::inAreaA(p, division))) [[unlikely]]
+      if (p <= kAreaAEnd && linescan::inAreaA(p, division)) [[unlikely]]
         break;
 #if defined(__SSE2__)
       const __m128i v = linescan::block(line, p);
