@@ -235,11 +235,11 @@ bool MainLoop::passPlainItemsIn() {
   std::uint64_t lastVerdict;  // of the last word written, its Subtype in bits 48-55
   unsigned p = scanner.scanPosition;
   unsigned limit = scanner.lineLimit();
-  // Lines with a space just past their last scanned position, nearly all, are passed here; the
-  // others (more than kScanLimit characters long) are left to the general path. On these a
-  // word ends at the first character that can end a word wherever it stands, at limit + 1 at
-  // the latest: the blocks of 16 characters read from the word on need no test for the end of
-  // the line.
+  // Lines with a space just past their last scanned position are passed here (the reader
+  // leaves spaces past a line's end, and cuts a line at position kScanLimit); any other line is
+  // left to the general path. On these a word ends at the first character that can end a word
+  // wherever it stands, at limit + 1 at the latest: the blocks of 16 characters read from the
+  // word on need no test for the end of the line.
   const auto spaceAfterLine = [&] { return line[limit] == ' '; };
   if (!spaceAfterLine()) return false;
 
