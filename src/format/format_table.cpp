@@ -134,7 +134,31 @@ void FormatTable::indexKey(unsigned entry) {
   if (head != 0) {
     *indexSlot(k.key()) = head;
     keyShapes_[static_cast<unsigned char>(k.key()[0])] |= 1u << trimmed(k.key(), kKeySize).size();
+    notePlainVerdicts(head);
   }
+}
+
+// The plain-word verdicts of the key whose chain starts at `head`: for each division slot,
+// from the first entry of the chain whose Division fits, as findEntry finds it.
+void FormatTable::notePlainVerdicts(unsigned head) {
+  static constexpr char kDivisions[kDivisionSlots - 1] = {' ', 'I', 'E', 'D', 'P'};
+  PlainKey& plain = plainKeys_[head];
+  std::memcpy(plain.key, entries[head].key(), kKeySize);
+  std::memset(plain.key + kKeySize, ' ', sizeof plain.key - kKeySize);
+  for (unsigned slot = 0; slot < kDivisionSlots - 1; ++slot) {
+    std::uint64_t verdict = std::uint64_t{' '} << 48;  // no entry for this division
+    for (unsigned e = head; e != 0; e = entries[e].sameKeyNext) {
+      const FormatEntry& entry = entries[e];
+      if (entry.division() != ' ' && entry.division() != kDivisions[slot]) continue;
+      const char subtype = entry.subtype();
+      verdict = entry.replaces || subtype == 'J' || subtype == 'V'
+                    ? kNotPlain
+                    : (std::uint64_t{static_cast<unsigned char>(subtype)} << 48) | entry.columnValue;
+      break;
+    }
+    plain.verdict[slot] = verdict;
+  }
+  plain.verdict[kDivisionSlots - 1] = kNotPlain;
 }
 
 // The tree over places lo..hi of the ordered list: its middle entry, with the two halves as

@@ -62,6 +62,30 @@ class FormatTable {
     return (keyShapes_[static_cast<unsigned char>(first)] >> n) & 1u;
   }
 
+  // What the look-up makes of a word that goes on unchanged when it is found (no replacement,
+  // a Subtype other than "J" and "V"), for the main loop, which writes such words straight
+  // into the hook table: the found entry's Column in bits 0-7 and its Subtype in bits 48-55
+  // (a space Subtype and Column 0 when nothing is found), so that one OR merges both into
+  // bytes 8-15 of the word's entry; kNotPlain when the word needs the general path.
+  // `key32` is the word's text padded with spaces to 32 characters (the word has at most 30);
+  // `slot` is divisionSlot() of the DivisionState.
+  static constexpr std::uint64_t kNotPlain = std::uint64_t{1} << 63;
+  static unsigned divisionSlot(char division) {
+    switch (division) {
+      case ' ': return 0;
+      case 'I': return 1;
+      case 'E': return 2;
+      case 'D': return 3;
+      case 'P': return 4;
+      default: return kDivisionSlots - 1;  // no state of the main loop: always kNotPlain
+    }
+  }
+  std::uint64_t plainVerdict(const char* key32, unsigned slot) const;
+#if defined(__SSE2__)
+  // The same for the padded text in two registers.
+  std::uint64_t plainVerdict(__m128i lo, __m128i hi, unsigned slot) const;
+#endif
+
   FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
   unsigned count = 0;
   unsigned top = 0;
@@ -76,11 +100,12 @@ class FormatTable {
   static bool sameKey(const char* a, const char* b) { return sameField30(a, b); }
   // The home slot of a key in the index, from its first 16 characters (keys that share them
   // only share a probe sequence; equality is always decided on all 30).
-  static unsigned homeSlot(const char* key) {
-    const std::uint64_t h =
-        load8(key) * 0x9E3779B97F4A7C15ull + load8(key + 8) * 0xC2B2AE3D27D4EB4Full;
+  static unsigned homeSlot(const char* key) { return homeSlotOf(load8(key), load8(key + 8)); }
+  static unsigned homeSlotOf(std::uint64_t first8, std::uint64_t next8) {
+    const std::uint64_t h = first8 * 0x9E3779B97F4A7C15ull + next8 * 0xC2B2AE3D27D4EB4Full;
     return static_cast<unsigned>(h >> (64 - kIndexBits));
   }
+  void notePlainVerdicts(unsigned head);
 
   Run& run_;
   // A hash index over the distinct keys of the tree, so that a search costs one probe
@@ -97,7 +122,40 @@ class FormatTable {
   // Bit n of the entry for a character: some key of the tree has that first character and
   // n characters before its trailing spaces (see mayHold). Bits are never cleared, as slots.
   std::uint32_t keyShapes_[256] = {};
+  // For plainVerdict: the key of each chain head of the index, padded to 32 characters, with
+  // the verdict for every division slot, remade with the chain (indexKey).
+  static constexpr unsigned kDivisionSlots = 6;
+  struct PlainKey {
+    alignas(16) char key[32];
+    std::uint64_t verdict[kDivisionSlots];
+  };
+  PlainKey plainKeys_[kFormatLimit + 1];
 };
+
+inline std::uint64_t FormatTable::plainVerdict(const char* key32, unsigned slot) const {
+  unsigned i = homeSlotOf(load8(key32), load8(key32 + 8));
+  for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
+    const PlainKey& k = plainKeys_[e];
+    if (std::memcmp(k.key, key32, sizeof k.key) == 0) return k.verdict[slot];
+  }
+  return std::uint64_t{' '} << 48;
+}
+
+#if defined(__SSE2__)
+inline std::uint64_t FormatTable::plainVerdict(__m128i lo, __m128i hi, unsigned slot) const {
+  const auto first8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo));
+  const auto next8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lo, lo)));
+  unsigned i = homeSlotOf(first8, next8);
+  for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
+    const PlainKey& k = plainKeys_[e];
+    const __m128i same =
+        _mm_and_si128(_mm_cmpeq_epi8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key))),
+                      _mm_cmpeq_epi8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key + 16))));
+    if (_mm_movemask_epi8(same) == 0xFFFF) return k.verdict[slot];
+  }
+  return std::uint64_t{' '} << 48;
+}
+#endif
 
 inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {
   unsigned i = homeSlot(key);

@@ -67,6 +67,25 @@ inline __m128i block(const char* line, unsigned p) {
 inline unsigned bits(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
 #endif
 
+#if defined(__SSE2__)
+// Bit i set: character i of the block v can end a word wherever it stands (a space, a
+// quotation mark, and in the PROCEDURE DIVISION a parenthesis).
+inline unsigned wordStops(__m128i v, bool procedure) {
+  // A space and '"' differ only in bit 1, "(" and ")" only in bit 0.
+  __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('"')),
+                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+  if (procedure)
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
+  return bits(m);
+}
+#endif
+
+// Whether a word whose last character is c ends before it, c then standing in front of a space
+// or the end of the line: punctuation.
+inline bool endsBeforeSpace(char c) {
+  return kWordEnd.at[static_cast<unsigned char>(c)] == kEndsBeforeSpace;
+}
+
 // The first position from p (at most limit) on that holds no space; some position beyond
 // limit when p..limit are all spaces.
 inline unsigned skipSpaces(const char* line, unsigned p, unsigned limit) {
@@ -95,13 +114,7 @@ inline unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool proce
   unsigned e;
 #if defined(__SSE2__)
   for (;;) {
-    const __m128i v = block(line, p);
-    // A space and '"' differ only in bit 1, "(" and ")" only in bit 0.
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('"')),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-    if (procedure)
-      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
-    unsigned stops = bits(m);
+    unsigned stops = wordStops(block(line, p), procedure);
     const unsigned left = limit + 1 - p;  // positions p..limit
     if (left < 16) stops |= 0xFFFFu << left;
     if (stops != 0) {
@@ -115,8 +128,7 @@ inline unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool proce
   for (e = p; e <= limit && (kWordEnd.at[static_cast<unsigned char>(line[e - 1])] & ends) == 0;) ++e;
 #endif
   // Most words end in a letter or a digit: the punctuation test comes first.
-  if (e - 1 > start && kWordEnd.at[static_cast<unsigned char>(line[e - 2])] == kEndsBeforeSpace &&
-      (e > limit || line[e - 1] == ' '))
+  if (e - 1 > start && endsBeforeSpace(line[e - 2]) && (e > limit || line[e - 1] == ' '))
     --e;
   return e;
 }

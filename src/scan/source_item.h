@@ -27,12 +27,15 @@ inline constexpr auto kFirstOf16 = [] {
 }();
 
 #if defined(__SSE2__)
-// The 16 characters at `from` with spaces in place of all after the n-th (n at most 16).
-inline __m128i firstOf16(const char* from, std::size_t n) {
+// The 16 characters of v with spaces in place of all after the n-th (n at most 16).
+inline __m128i keepFirst(__m128i v, std::size_t n) {
   const __m128i spaces = _mm_set1_epi8(' ');
   const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
+}
+// The same for the 16 characters at `from`.
+inline __m128i firstOf16(const char* from, std::size_t n) {
+  return keepFirst(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), n);
 }
 #endif
 
@@ -69,6 +72,12 @@ struct SourceItem {
     std::memcpy(text, word.data(), n);
     if (dirty > n) std::memset(text + n, ' ', dirty - n);
     dirty = n;
+  }
+  // The text becomes the one character c followed by spaces.
+  void setChar(char c) {
+    if (dirty > 1) clearText();
+    text[0] = c;
+    dirty = 1;
   }
   // The text becomes the n characters at `from` followed by spaces; at least 16 characters
   // from `from` on are readable. Only the part that may hold other than spaces (up to the old

@@ -18,6 +18,10 @@ namespace {
 // also from `from + 16` on.
 class PaddedWord {
  public:
+#if defined(__SSE2__)
+  // The first n characters (at most 16) of the block v.
+  PaddedWord(__m128i v, std::size_t n) : lo_(keepFirst(v, n)), hi_(_mm_set1_epi8(' ')) {}
+#endif
   PaddedWord(const char* from, std::size_t n) {
 #if defined(__SSE2__)
     if (n <= 16) {
@@ -33,6 +37,14 @@ class PaddedWord {
 #endif
   }
   static constexpr std::size_t kSize = 32;
+  // FormatTable::plainVerdict for the word (of at most 30 characters).
+  std::uint64_t verdictIn(const FormatTable& format, unsigned slot) const {
+#if defined(__SSE2__)
+    return format.plainVerdict(lo_, hi_, slot);
+#else
+    return format.plainVerdict(text_, slot);
+#endif
+  }
   void storeTo(void* out) const {
 #if defined(__SSE2__)
     _mm_storeu_si128(static_cast<__m128i*>(out), lo_);
@@ -65,6 +77,35 @@ inline void putSizeAndColumn(unsigned char* entry, std::uint32_t size, std::uint
   entry[7] = 0;
 #endif
 }
+
+// Bytes 8-15 of a word's entry: `middle` (see passPlainItemsIn) with the look-up's verdict,
+// OutputColumn's last byte and the Subtype, merged in.
+inline void putWordMiddle(unsigned char* entry, const unsigned char* middle, std::uint64_t verdict) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t bytes;
+  std::memcpy(&bytes, middle, 8);
+  bytes |= verdict;
+  std::memcpy(entry + 8, &bytes, 8);
+#else
+  std::memcpy(entry + 8, middle, 8);
+  entry[8] = static_cast<unsigned char>(verdict);
+  entry[14] = static_cast<unsigned char>(verdict >> 48);
+#endif
+}
+
+// Characters that begin a word that the plain-item loop passes: those that begin a word at
+// all, but for a colon (a label, or a word that may be taken for one).
+inline constexpr auto kPlainWordStart = [] {
+  struct Table {
+    bool at[256] = {};
+  } t;
+  for (unsigned c = 0; c < 256; ++c) t.at[c] = linescan::kItemStart.at[c] == linescan::kStartsWord;
+  t.at[static_cast<unsigned char>(':')] = false;
+  return t;
+}();
+
+// The last position of area A (see linescan::inAreaA).
+constexpr unsigned kAreaAEnd = 11;
 
 // The number of entries in `bytes`, a whole number of entries: a multiple of an odd entry
 // size divides exactly by a multiplication with the size's inverse modulo 2^32.
@@ -166,20 +207,22 @@ bool MainLoop::passPlainItemsIn() {
   SourceItem& it = run_.item;
   const char* const line = run_.reader.lineBuffer;  // line[p - 1] is position p
   const char division = divisionState;
+  const unsigned divisionSlot = FormatTable::divisionSlot(division);
 
-  // Bytes 0-15 of the entries of a separator and of a word, but for Size, InputColumn,
-  // OutputColumn and Subtype (and the text's first character), for the Indent and Mark
-  // they were made for.
+  // Bytes 0-15 of a separator's entry, but for Size and InputColumn, and bytes 8-15 of a
+  // word's entry, but for OutputColumn's last byte and the Subtype (zeros, for the look-up's
+  // verdict to go over them), for the Indent and Mark they were made for.
   unsigned char separatorHead[16];
-  unsigned char wordHead[16];
+  unsigned char wordMiddle[8];
   std::uint32_t headIndent = 0;
   char headMark = 0;
   const auto makeHeads = [&](std::uint32_t indent, char mark) {
     SourceItem::putEntryNumbers(separatorHead, 1, 0, 0, indent);
     separatorHead[12] = static_cast<unsigned char>(mark);
     std::memset(separatorHead + 13, ' ', 3);
-    std::memcpy(wordHead, separatorHead, sizeof wordHead);
-    wordHead[13] = 'W';
+    std::memcpy(wordMiddle, separatorHead + 8, sizeof wordMiddle);
+    wordMiddle[5] = 'W';
+    wordMiddle[6] = 0;
     headIndent = indent;
     headMark = mark;
   };
@@ -189,13 +232,21 @@ bool MainLoop::passPlainItemsIn() {
   unsigned char* entry;
   unsigned char* roomEnd;
   std::uint32_t words = 0;
-  char lastSubtype;
-  unsigned p;
-  unsigned limit;
+  std::uint64_t lastVerdict;  // of the last word written, its Subtype in bits 48-55
+  unsigned p = scanner.scanPosition;
+  unsigned limit = scanner.lineLimit();
+  // Lines with a space just past their last scanned position are passed here (the reader
+  // leaves spaces past a line's end, and cuts a line at position kScanLimit); any other line is
+  // left to the general path. On these a word ends at the first character that can end a word
+  // wherever it stands, at limit + 1 at the latest: the blocks of 16 characters read from the
+  // word on need no test for the end of the line.
+  const auto spaceAfterLine = [&] { return line[limit] == ' '; };
+  if (!spaceAfterLine()) return false;
 
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
-    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)), lastSubtype);
+    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
+                            static_cast<char>(lastVerdict >> 48));
     scanner.sentenceWordCount += words;
     outputWordCount += words;
     first = entry;
@@ -219,19 +270,18 @@ bool MainLoop::passPlainItemsIn() {
     return true;
   };
 
-  // One round for each full stop, comma or semicolon on the way.
-  for (;;) {
-    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
-      makeHeads(run_.formatter.itemIndent(), it.mark);
+  // A round of entries after a full stop, comma or semicolon (and at the start).
+  const auto startRound = [&] {
     first = batcher.nextEntry();
     entry = first;
     roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-    lastSubtype = batcher.lastItemSubtype;
-    p = scanner.scanPosition;
-    limit = scanner.lineLimit();
+  };
+  startRound();
+  lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
 
+  for (;;) {
     for (;;) {
-      if (p > limit) {
+      if (p > limit) [[unlikely]] {
         // The line is used up: the next one, begun as fetchItem begins it.
         scanner.scanPosition = p;
         if (entry != first) {
@@ -241,62 +291,98 @@ bool MainLoop::passPlainItemsIn() {
         if (!scanner.nextLine()) return true;
         p = scanner.scanPosition;
         limit = scanner.lineLimit();
+        if (!spaceAfterLine()) [[unlikely]]
+          return false;
         continue;
       }
-      char c = line[p - 1];
-      unsigned char starts = linescan::itemStart(c);
-      if (starts == linescan::kStartsSpaces) {
-        // Most runs of spaces between words are one space long.
-        const unsigned q = line[p] == ' ' ? linescan::skipSpaces(line, p + 1, limit) : p + 1;
+      if (line[p - 1] == ' ') {
+        const unsigned q = linescan::skipSpaces(line, p + 1, limit);
         if (q > limit) {  // trailing spaces make no item
           p = q;
           continue;
         }
-        if (entry == roomEnd && !openRoom()) break;
+        if (entry == roomEnd) [[unlikely]] {
+          if (!openRoom()) break;
+        }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
         putSizeAndColumn(entry, 1, p);
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
         entry += kHookEntrySize;
-        p = q;
-        // Spaces end at an item within the line: straight on to it.
-        c = line[p - 1];
-        starts = linescan::itemStart(c);
+        p = q;  // spaces end at an item within the line: straight on to it
       }
-      {
-        // Labels (a colon first) and words that begin with punctuation are not plain.
-        if (starts != linescan::kStartsWord || c == ':' || linescan::inAreaA(p, division)) break;
-        const unsigned end = linescan::wordEnd(line, p, limit, kProcedure);
-        const std::size_t n = end - p;
-        if (n > PaddedWord::kSize || Formatter::mayBeKeyword(c, n)) break;
-        const PaddedWord word(line + (p - 1), n);
-        std::uint8_t column = 0;
-        char subtype = ' ';
-        if (n <= kFormatKeySize && format.mayHold(c, n)) {
-          char key[PaddedWord::kSize];
-          word.storeTo(key);
-          if (const FormatEntry* found = format.findEntry(key, division)) {
-            if (found->replaces || found->subtype() == 'J' || found->subtype() == 'V') break;
-            column = found->columnValue;
-            subtype = found->subtype();
-          }
-        }
-        if (entry == roomEnd && !openRoom()) break;
-        std::memcpy(entry, wordHead, sizeof wordHead);
-        putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
-        entry[8] = column;  // OutputColumn's last byte: a column is at most 99
-        entry[14] = static_cast<unsigned char>(subtype);
-        word.storeTo(entry + 15);
-        std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
-        ++words;
-        lastSubtype = subtype;
-        p = end;
-        entry += kHookEntrySize;
+
+      // Labels (a colon first) and words that begin with punctuation are not plain.
+      const char c = line[p - 1];
+      if (!kPlainWordStart.at[static_cast<unsigned char>(c)]) [[unlikely]]
+        break;
+      if (p <= kAreaAEnd && linescan::inAreaA(p, division)) [[unlikely]]
+        break;
+#if defined(__SSE2__)
+      const __m128i v = linescan::block(line, p);
+      const unsigned stops = linescan::wordStops(v, kProcedure);
+      unsigned e;
+      if (stops != 0) [[likely]] {
+        e = p + static_cast<unsigned>(__builtin_ctz(stops));
+      } else {
+        const unsigned more = linescan::wordStops(linescan::block(line, p + 16), kProcedure);
+        if (more == 0) break;  // 32 characters or more: the general path's
+        e = p + 16 + static_cast<unsigned>(__builtin_ctz(more));
       }
+      // (Position e is a space when it is limit + 1.)
+      if (linescan::endsBeforeSpace(line[e - 2]) && line[e - 1] == ' ') --e;
+      const std::size_t n = e - p;
+      if (Formatter::mayBeKeyword(c, n)) break;
+      const PaddedWord word = n < 16 ? PaddedWord(v, n) : PaddedWord(line + (p - 1), n);
+#else
+      const unsigned e = linescan::wordEnd(line, p, limit, kProcedure);
+      const std::size_t n = e - p;
+      if (n > PaddedWord::kSize || Formatter::mayBeKeyword(c, n)) break;
+      const PaddedWord word(line + (p - 1), n);
+#endif
+      std::uint64_t verdict = std::uint64_t{' '} << 48;  // nothing found
+      if (n <= kFormatKeySize && format.mayHold(c, n)) {
+        verdict = word.verdictIn(format, divisionSlot);
+        if (verdict & FormatTable::kNotPlain) break;
+      }
+      if (entry == roomEnd) [[unlikely]] {
+        if (!openRoom()) break;
+      }
+      putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
+      putWordMiddle(entry, wordMiddle, verdict);
+      word.storeTo(entry + 15);
+      std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
+      ++words;
+      lastVerdict = verdict;
+      p = e;
+      entry += kHookEntrySize;
     }
 
     // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets
     // every field of the item that the last entry would give it) and passed the general way
     // (it may end the sentence and the batch); the items after it come here again.
+    if (line[p - 1] == '.' && (p == limit || line[p] == ' ')) {
+      // The commonest of them, a full stop, cut as cutPunctuation cuts it and passed as the
+      // formatter passes it: the sentence and its batch end. (The word counts that handOn
+      // would add to are cleared by the full stop.)
+      it.size = 1;
+      it.inputColumn = p;
+      it.outputColumn = 0;
+      it.type = '.';
+      it.subtype = ' ';
+      it.setChar('.');
+      scanner.scanPosition = ++p;
+      if (entry != first)
+        batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
+                                static_cast<char>(lastVerdict >> 48));
+      words = 0;
+      run_.formatter.formatFullStop();
+      if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
+        return false;
+      // The Indent is cleared; the Mark and LastItemSubtype are as they were.
+      if (headIndent != 0) makeHeads(0, headMark);
+      startRound();
+      continue;
+    }
     scanner.scanPosition = p;
     if (!scanner.cutPunctuation(it, line, p, limit)) {
       if (entry != first) {
@@ -312,6 +398,11 @@ bool MainLoop::passPlainItemsIn() {
       passItem();
     if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
       return false;
+    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
+      makeHeads(run_.formatter.itemIndent(), it.mark);
+    startRound();
+    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
+    p = scanner.scanPosition;
   }
 }
 

@@ -308,6 +308,59 @@ TEST_F(FormatTableTest, OverridesTakeTheOldEntrysPlace) {
   EXPECT_EQ(lookUp("GOTO", 'D'), "WV 0 2 GO TO");
 }
 
+// The answers kept for words that the main loop passes itself agree with the search in every
+// division, for loaded keys and after "$" lines add a key, override an entry or give a key a
+// further entry: a found entry's Column and Subtype, a space Subtype where no entry fits, and
+// kNotPlain for an entry that replaces the text or has Subtype "J" or "V".
+TEST_F(FormatTableTest, PlainWordVerdictsFollowTheSearch) {
+  using qm::FormatTable;
+  load({record('D', "K", 'A', "12"), record('P', "K", 'B'), record(' ', "Z", 'C', "07"),
+        record(' ', "MOVE", 'V'), record(' ', "PROC", 'J'),
+        record(' ', "GOTO", ' ', "  ", "  ", "GO TO")});
+  const FormatTable& t = run->format;
+  const auto verdicts = [&](const char* key, char division) {
+    char key32[32];
+    std::memset(key32, ' ', sizeof key32);
+    std::memcpy(key32, key, std::strlen(key));
+    const unsigned slot = FormatTable::divisionSlot(division);
+    std::uint64_t expected = std::uint64_t{' '} << 48;
+    if (const qm::FormatEntry* e = t.findEntry(key32, division)) {
+      const bool plain = !e->replaces && e->subtype() != 'J' && e->subtype() != 'V';
+      expected = plain ? std::uint64_t{static_cast<unsigned char>(e->subtype())} << 48 | e->columnValue
+                       : FormatTable::kNotPlain;
+    }
+    EXPECT_EQ(t.plainVerdict(key32, slot), expected) << key << "/" << division;
+#if defined(__SSE2__)
+    EXPECT_EQ(t.plainVerdict(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key32)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(key32 + 16)), slot),
+              expected)
+        << key << "/" << division;
+#endif
+    return t.plainVerdict(key32, slot);
+  };
+  const auto checkAll = [&] {
+    for (const char* key : {"K", "Z", "MOVE", "PROC", "GOTO", "ABSENT", "KK"})
+      for (char division : {' ', 'I', 'E', 'D', 'P'}) verdicts(key, division);
+  };
+  checkAll();
+  EXPECT_EQ(verdicts("Z", 'D'), std::uint64_t{'C'} << 48 | 7);
+  EXPECT_EQ(verdicts("K", 'P'), std::uint64_t{'B'} << 48);
+  EXPECT_EQ(verdicts("K", 'D'), std::uint64_t{' '} << 48);  // the walk goes on past K/P
+  EXPECT_EQ(verdicts("GOTO", 'D'), FormatTable::kNotPlain);
+  // A DivisionState the main loop never has: always left to the general path.
+  EXPECT_EQ(t.plainVerdict("Z                               ", FormatTable::divisionSlot('X')),
+            FormatTable::kNotPlain);
+
+  addEntry(record('P', "K", 'N', "33"));
+  addEntry(record(' ', "ABSENT", 'Q', "05"));
+  addEntry(record('E', "KK", 'R'));
+  addEntry(record(' ', "Z", 'V'));
+  checkAll();
+  EXPECT_EQ(verdicts("K", 'P'), std::uint64_t{'N'} << 48 | 33);
+  EXPECT_EQ(verdicts("ABSENT", 'I'), std::uint64_t{'Q'} << 48 | 5);
+  EXPECT_EQ(verdicts("Z", 'D'), FormatTable::kNotPlain);
+}
+
 }  // namespace
 
 // The shape filter in front of the search: first character and length of every key of the

@@ -317,3 +317,48 @@ TEST(MainLoop, SeparatorsOfOneAndOfSeveralSpaces) {
                           " :@18", "W:D@22", " :@23", "W:E@71", " :@1",  "W:F@12"};
   EXPECT_EQ(got, expected);
 }
+
+// Words whose ends fall at the end of the first or of the second block of 16 characters read
+// from them, or beyond both, in mid-line, before a full stop, and in the last column of the
+// line (with a full stop there too): each is one word item of its full length at its column.
+TEST(MainLoop, WordsAroundTheBlockLengths) {
+  Lines source = {"       DATA DIVISION.", "       01  LIST VALUE"};
+  Lines expected;
+  int n = 0;
+  const auto word = [&](std::size_t size) {
+    std::string w = "Q" + std::to_string(++n);
+    w.resize(size, 'X');
+    return w;
+  };
+  const auto expect = [&](const std::string& w, std::size_t column) {
+    expected.push_back(w + "@" + std::to_string(column) + "/" + std::to_string(w.size()));
+  };
+  for (std::size_t size : {15, 16, 17, 31, 32, 33, 47}) {
+    const std::string a = word(size), b = word(size), c = word(size), d = word(size);
+    // (The second word of the first line only where both fit before column 73.)
+    if (13 + 2 * size <= 72) {
+      source.push_back("           " + a + " " + b + ".");
+      expect(a, 12);
+      expect(b, 13 + size);
+    } else {
+      source.push_back("           " + a + ".");
+      expect(a, 12);
+    }
+    source.push_back(std::string(72 - size, ' ') + c);
+    expect(c, 73 - size);
+    source.push_back(std::string(71 - size, ' ') + d + ".");
+    expect(d, 72 - size);
+  }
+  Traced t = runSource(source);
+  EXPECT_EQ(t.result.exitCode, 0);
+  Lines got;
+  bool after = false;
+  for (const TracedCall& call : t.calls)
+    for (const TracedEntry& e : call.entries) {
+      const std::string text = e.text.substr(0, e.text.find_last_not_of(' ') + 1);
+      if (after && e.type == "W")
+        got.push_back(text + "@" + std::to_string(e.inputColumn) + "/" + std::to_string(e.size));
+      if (text == "VALUE") after = true;
+    }
+  EXPECT_EQ(got, expected);
+}
