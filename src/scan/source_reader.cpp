@@ -44,15 +44,17 @@ void SourceReader::open(std::string_view nameField) {
 
 void SourceReader::close() { file_.close(); }
 
-inline bool SourceReader::readSourceRecord() {
+// The next record: its first `size` columns are at `text`, the rest of its columns are
+// spaces, and all 80 columns from `text` may be loaded. False at the end of the source.
+inline bool SourceReader::readSourceRecord(const char*& text, std::size_t& size) {
   bool got;
   if (source_) {
     std::memset(record_, ' ', sizeof record_);
     got = source_->readRecord(record_);
-    recordText_ = record_;
-    recordSize_ = kRecordSize;
+    text = record_;
+    size = kRecordSize;
   } else {
-    got = file_.readView(record_, kRecordSize, recordText_, recordSize_);
+    got = file_.readView(record_, kRecordSize, text, size);
   }
   if (!got) {
     sourceEnded = true;
@@ -62,15 +64,26 @@ inline bool SourceReader::readSourceRecord() {
   return true;
 }
 
-// Positions 7-72 of the line buffer := columns 7-72 of the record, a record whose columns
-// are all spaces becoming the comment line *BLANK (such a record has no "-" in column 7 and
-// so never continues a line: the rewrite only matters here). The result tells whether the
-// positions may hold a listing-control word, i.e. hold a J or a K.
-inline bool SourceReader::startLine() {
+// The next record into the record area.
+bool SourceReader::readSourceRecord() {
+  const char* text;
+  std::size_t size;
+  if (!readSourceRecord(text, size)) return false;
+  recordText_ = text;
+  recordSize_ = size;
+  return true;
+}
+
+// Positions 7-72 of the line buffer := columns 7-72 of the record (`size` columns of text at
+// `text`), a record whose columns are all spaces becoming the comment line *BLANK (such a
+// record has no "-" in column 7 and so never continues a line: the rewrite only matters
+// here). The result tells whether positions 7-70 may hold a listing-control word, i.e. hold a
+// J or a K: without continuation text a line's fields end by position 72, so the J of EJECT
+// and the K of SKIP1-3 lie in positions 8-69 (joinContinuations looks from position 71 on).
+inline bool SourceReader::startLine(const char* text, std::size_t size) {
   constexpr unsigned kFirst = kIndicator - 1;
   constexpr unsigned kWidth = kLastColumn - kIndicator + 1;  // 66
   char* out = lineBuffer + kFirst;
-  const std::size_t size = recordSize_;
   // How many of columns 7-72 the record's text covers.
   const auto present = [size] {
     return size >= kLastColumn ? kWidth : size <= kFirst ? 0u : static_cast<unsigned>(size - kFirst);
@@ -79,34 +92,36 @@ inline bool SourceReader::startLine() {
 #if defined(__SSE2__)
   using V = __m128i;
   // 66 positions: blocks at 0, 16, 32 and 48 and one at 50 that overlaps the fourth. The
-  // J-or-K test looks at the blocks as they are copied; J (0x4A) and K (0x4B) are the two
-  // characters that give K with the low bit set.
-  constexpr unsigned kBlocks[] = {0, 16, 32, 48, kWidth - 16};
+  // J-or-K test looks at the first four as they are copied; J (0x4A) and K (0x4B) are the
+  // two characters that give K with the low bit set.
   const V spaces = _mm_set1_epi8(' '), k = _mm_set1_epi8('K'), low = _mm_set1_epi8(1);
-  auto block = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); };
-  auto jOrK = [&](V x) { return _mm_cmpeq_epi8(_mm_or_si128(x, low), k); };
-  const char* in = recordText_ + kFirst;
-  V jk = _mm_setzero_si128();
-  for (unsigned b : kBlocks) {
-    const V x = block(in + b);
-    _mm_storeu_si128(reinterpret_cast<V*>(out + b), x);
-    jk = _mm_or_si128(jk, jOrK(x));
-  }
+  const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); };
+  const auto store = [](char* p, V x) { _mm_storeu_si128(reinterpret_cast<V*>(p), x); };
+  const auto jOrK = [&](V x) { return _mm_cmpeq_epi8(_mm_or_si128(x, low), k); };
+  const auto allSpaces = [&](V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, spaces)) == 0xFFFF; };
+  const char* in = text + kFirst;
+  V x0 = load(in), x1 = load(in + 16), x2 = load(in + 32), x3 = load(in + 48);
+  const V x4 = load(in + kWidth - 16);
+  store(out, x0);
+  store(out + 16, x1);
+  store(out + 32, x2);
+  store(out + 48, x3);
+  store(out + kWidth - 16, x4);
   if (size < kLastColumn) {
     // The record text may be loaded to column 80: what lies past its end is overwritten by
     // spaces (with stores that may run past position 72, where the buffer holds spaces
     // already) and the blocks are looked at again.
-    for (unsigned q = present(); q < kWidth; q += 16) _mm_storeu_si128(reinterpret_cast<V*>(out + q), spaces);
-    jk = _mm_setzero_si128();
-    for (unsigned b : kBlocks) jk = _mm_or_si128(jk, jOrK(block(out + b)));
+    for (unsigned q = present(); q < kWidth; q += 16) store(out + q, spaces);
+    x0 = load(out);
+    x1 = load(out + 16);
+    x2 = load(out + 32);
+    x3 = load(out + 48);
   }
-  mayHoldWord = _mm_movemask_epi8(jk) != 0;
+  mayHoldWord = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(jOrK(x0), jOrK(x1)), _mm_or_si128(jOrK(x2), jOrK(x3)))) != 0;
   // Nearly every record that is not blank has a character in columns 7-22.
-  blank = _mm_movemask_epi8(_mm_cmpeq_epi8(block(out), spaces)) == 0xFFFF;
-  for (unsigned i = 1; blank && i < std::size(kBlocks); ++i)
-    blank = _mm_movemask_epi8(_mm_cmpeq_epi8(block(out + kBlocks[i]), spaces)) == 0xFFFF;
+  blank = allSpaces(x0) && allSpaces(x1) && allSpaces(x2) && allSpaces(x3) && allSpaces(load(out + kWidth - 16));
 #else
-  std::memcpy(out, recordText_ + kFirst, present());
+  std::memcpy(out, text + kFirst, present());
   std::memset(out + present(), ' ', kWidth - present());
   for (unsigned i = 0; i < kWidth; ++i) {
     blank = blank && out[i] == ' ';
@@ -122,7 +137,8 @@ inline bool SourceReader::startLine() {
 }
 
 // Appends the continuation records that follow (the look-ahead holds the first of them) and
-// returns the append position. mayHoldWord is set when the joined text holds a J or a K.
+// returns the append position. mayHoldWord is set when the joined text, or positions 71-72
+// before it, hold a J or a K.
 unsigned SourceReader::joinContinuations(bool& mayHoldWord) {
   unsigned append = kLastColumn;  // the last position filled so far
   while (!sourceEnded && column(kIndicator) == '-') {
@@ -136,8 +152,9 @@ unsigned SourceReader::joinContinuations(bool& mayHoldWord) {
     }
     readSourceRecord();
   }
-  const char* joined = lineBuffer + kLastColumn;
-  const std::size_t n = std::min(append, kLineEndLimit - 1) - kLastColumn;
+  constexpr unsigned kFrom = kLastColumn - 2;  // positions 71 on
+  const char* joined = lineBuffer + kFrom;
+  const std::size_t n = std::min(append, kLineEndLimit - 1) - kFrom;
   if (std::memchr(joined, 'J', n) || std::memchr(joined, 'K', n)) mayHoldWord = true;
   return append;
 }
@@ -156,11 +173,19 @@ bool SourceReader::readLogicalLine() {
   // of the buffer is spaces already); positions 7-72 come from the record.
   std::memset(lineBuffer, ' ', kIndicator - 1);
   if (filledTo_ > kLastColumn) std::memset(lineBuffer + kLastColumn, ' ', filledTo_ - kLastColumn);
-  bool mayHoldWord = startLine();
+  bool mayHoldWord = startLine(recordText_, recordSize_);
 
+  // The look-ahead, kept in locals while it is tested: the line buffer's stores cannot make
+  // them be read again.
   unsigned append = kLastColumn;
-  if (readSourceRecord() && column(kIndicator) == '-')  // the look-ahead continues the line
-    append = joinContinuations(mayHoldWord);
+  const char* text;
+  std::size_t size;
+  if (readSourceRecord(text, size)) {
+    recordText_ = text;
+    recordSize_ = size;
+    if (size >= kIndicator && text[kIndicator - 1] == '-')  // it continues the line
+      append = joinContinuations(mayHoldWord);
+  }
 
   lineEnd = append;
   filledTo_ = append < kLineEndLimit ? append : kLineEndLimit - 1;

@@ -52,9 +52,10 @@ class SourceReader {
   ReaderState state = ReaderState::Initial;
 
  private:
-  bool readSourceRecord();  // false at the end of the source
+  bool readSourceRecord(const char*& text, std::size_t& size);  // false at the end of the source
+  bool readSourceRecord();
   char column(unsigned c) const { return c <= recordSize_ ? recordText_[c - 1] : ' '; }
-  bool startLine();
+  bool startLine(const char* text, std::size_t size);
   unsigned joinContinuations(bool& mayHoldWord);
   bool holdsListingControlWord() const;
 

@@ -213,6 +213,27 @@ TEST_F(ReaderTest, ListingControlWordInContinuationText) {
   EXPECT_EQ(r.lineKind(), LineKind::ListingControl);
 }
 
+TEST_F(ReaderTest, ListingControlWordAcrossTheJoin) {
+  // The word's J or K lies in column 71 or 72 of the first record, its rest in the
+  // continuation text; without that text such a letter ends no listing-control word.
+  struct Case {
+    std::vector<std::string> records;
+    LineKind kind;
+  };
+  const Case cases[] = {
+      {{at(8, "A", at(71, "EJ")), at(7, "-", at(12, "ECT"))}, LineKind::ListingControl},
+      {{at(8, "A", at(69, "SKIP")), at(7, "-", at(12, "2"))}, LineKind::ListingControl},
+      {{at(8, "A", at(71, "SK")), at(7, "-", at(12, "IP3."))}, LineKind::ListingControl},
+      {{at(8, "A", at(70, "EJE")), at(8, "B")}, LineKind::Ordinary},
+      {{at(8, "A", at(70, "EJE")), at(7, "-", at(12, "CTS"))}, LineKind::Ordinary},
+  };
+  for (const Case& c : cases) {
+    qm::SourceReader& r = openLines(c.records);
+    ASSERT_TRUE(r.readLogicalLine()) << c.records[0];
+    EXPECT_EQ(r.lineKind(), c.kind) << c.records[0];
+  }
+}
+
 TEST_F(ReaderTest, ColumnsAtTheEdgesOfTheCopiedBlocks) {
   // Columns 7-72 are copied and tested in blocks of 16, the last one overlapping: words at
   // their edges, and a single character in the first or the last column.
