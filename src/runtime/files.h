@@ -56,13 +56,19 @@ class InputFile {
   // into `spare` (`length` characters). The `length` bytes from `text` may all be loaded,
   // though those from `size` on are no part of the record.
   bool readView(char* spare, std::size_t length, const char*& text, std::size_t& size) {
-    tabOverflow_ = false;
+    if (readPlainView(length, text, size)) return true;
     if (ended_) return false;
-    text = cur_;
-    if (takePlainLine(length, size)) return true;
     text = spare;
     size = length;
     return readLine(spare, length);
+  }
+  // readView for a plain line only: false, with nothing consumed, for any other record and
+  // at the end of the file.
+  bool readPlainView(std::size_t length, const char*& text, std::size_t& size) {
+    tabOverflow_ = false;
+    if (ended_) return false;
+    text = cur_;
+    return takePlainLine(length, size);
   }
   // Records up to this length can be read as plain lines.
   static constexpr std::size_t kPlainLength = 96;
@@ -101,7 +107,7 @@ class InputFile {
 inline bool InputFile::takePlainLine(std::size_t length, std::size_t& size) {
   if (length > kPlainLength) return false;
   const std::size_t stop = firstControl(cur_, length + 1);
-  if (stop > length) {
+  if (stop > length) [[unlikely]] {
     // A full record with more text after it (buffered: the scan did not reach end_), which
     // comes back as the next record.
     size = length;
@@ -110,7 +116,7 @@ inline bool InputFile::takePlainLine(std::size_t length, std::size_t& size) {
   }
   size = stop;
   const char c = cur_[stop];
-  if (c == '\n') {
+  if (c == '\n') [[likely]] {
     cur_ += stop + 1;
     return true;
   }

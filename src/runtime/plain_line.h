@@ -22,18 +22,16 @@ inline std::size_t firstControl(const char* p, std::size_t n) {
     return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest);
   };
   const auto lanes = [&](V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))); };
-  std::size_t k = 0;
-  // 64 bytes a step while they lie within the readable bytes (a record's text mostly ends in
-  // the second step's first block): the smallest lane of the four saturated blocks shows
-  // whether any of them holds such a byte.
-  for (; k + 64 <= ((n + 31) & ~std::size_t{31}); k += 64) {
-    const V a = low(k), b = low(k + 16), c = low(k + 32), d = low(k + 48);
+  // The first 64 bytes at once: the smallest lane of the four saturated blocks shows
+  // whether any of them holds such a byte. A record's text mostly ends in the block after.
+  if (n > 32) {
+    const V a = low(0), b = low(16), c = low(32), d = low(48);
     if (lanes(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) {
       const std::uint64_t m = lanes(a) | lanes(b) << 16 | static_cast<std::uint64_t>(lanes(c) | lanes(d) << 16) << 32;
-      return k + static_cast<unsigned>(__builtin_ctzll(m));
+      return static_cast<unsigned>(__builtin_ctzll(m));
     }
   }
-  for (; k < n; k += 16)
+  for (std::size_t k = n > 32 ? 64 : 0; k < n; k += 16)
     if (const std::uint32_t m = lanes(low(k)); m != 0) return k + static_cast<unsigned>(__builtin_ctz(m));
   return n;
 #else

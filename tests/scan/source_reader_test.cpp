@@ -306,6 +306,38 @@ TEST_F(ReaderTest, RecordsComeFromARecordSourceWhenSet) {
   EXPECT_EQ(r.lineCount, 2u);
 }
 
+TEST_F(ReaderTest, RecordSourceSetBetweenLinesTakesOverTheLookAhead) {
+  struct OneRecord : qm::RecordSource {
+    bool done = false;
+    bool readRecord(char* record) override {
+      if (done) return false;
+      done = true;
+      std::memcpy(record, "       FROM-SOURCE.", 19);
+      return true;
+    }
+  } source;
+  qm::SourceReader& r = openLines({at(8, "ONE."), at(8, "TWO."), at(8, "THREE."), at(8, "FOUR.")});
+  ASSERT_TRUE(r.readLogicalLine());
+  ASSERT_TRUE(r.readLogicalLine());
+  EXPECT_EQ(positions(8, 11), "TWO.");
+  r.setRecordSource(&source);
+  ASSERT_TRUE(r.readLogicalLine());
+  EXPECT_EQ(positions(8, 13), "THREE.");  // the record read before
+  ASSERT_TRUE(r.readLogicalLine());
+  EXPECT_EQ(positions(8, 19), "FROM-SOURCE.");
+  EXPECT_FALSE(r.readLogicalLine());
+  EXPECT_EQ(r.lineCount, 4u);
+}
+
+TEST_F(ReaderTest, CtrlZEndsTheSourceAfterPlainLines) {
+  qm::SourceReader& r = open(at(8, "ONE.") + "\n" + at(8, "TWO.") + "\n" + at(8, "THR") + "\x1a" +
+                             at(8, "FOUR.") + "\n" + at(8, "FIVE.") + "\n");
+  std::vector<std::string> got;
+  while (r.readLogicalLine()) got.push_back(positions(8, 11));
+  EXPECT_EQ(got, (std::vector<std::string>{"ONE.", "TWO.", "THR "}));
+  EXPECT_EQ(r.lineCount, 3u);
+}
+
 TEST_F(ReaderTest, TabsAndWindowsLineEndsReachTheRightColumns) {
   qm::SourceReader& r = open("000100\tIDENTIFICATION DIVISION.\r\n\t   PROGRAM-ID. X.\r\n");
   ASSERT_TRUE(r.readLogicalLine());
