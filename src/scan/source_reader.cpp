@@ -1,6 +1,7 @@
 #include "scan/source_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -30,6 +31,16 @@ constexpr unsigned kFieldWidth = 24;
 bool isListingControlWord(std::string_view field) {
   return field == "EJECT" || field == "SKIP1" || field == "SKIP2" || field == "SKIP3";
 }
+
+// The kind of a line that is no listing-control line, by its indicator: a comment line
+// unless the indicator is a space or "-".
+constexpr std::array<LineKind, 256> kKindByIndicator = [] {
+  std::array<LineKind, 256> kinds{};
+  kinds.fill(LineKind::Comment);
+  kinds[' '] = kinds['-'] = LineKind::Ordinary;
+  return kinds;
+}();
+LineKind kindByIndicator(char c) { return kKindByIndicator[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -175,8 +186,7 @@ bool SourceReader::readLogicalLine() {
   recordText_ = text;
   recordSize_ = size;
   if (size >= kIndicator && text[kIndicator - 1] == '-') return endLine(false, true);
-  const char indicator = lineBuffer[kIndicator - 1];
-  kind_ = indicator != ' ' && indicator != '-' ? LineKind::Comment : LineKind::Ordinary;
+  kind_ = kindByIndicator(lineBuffer[kIndicator - 1]);
   return true;
 }
 
@@ -214,13 +224,8 @@ bool SourceReader::readLogicalLine() {
   filledTo_ = append < kLineEndLimit ? append : kLineEndLimit - 1;
   state = ReaderState::RecordPending;
   quick_ = !sourceEnded && !source_ && append == kLastColumn;
-  const char indicator = lineBuffer[kIndicator - 1];
-  if (mayHoldWord && holdsListingControlWord())
-    kind_ = LineKind::ListingControl;
-  else if (indicator != ' ' && indicator != '-')
-    kind_ = LineKind::Comment;
-  else
-    kind_ = LineKind::Ordinary;
+  kind_ = mayHoldWord && holdsListingControlWord() ? LineKind::ListingControl
+                                                    : kindByIndicator(lineBuffer[kIndicator - 1]);
   return true;
 }
 
