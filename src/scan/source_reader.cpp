@@ -93,12 +93,12 @@ bool allSpaces(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('
 }  // namespace
 
 // Positions 7-72 of the line buffer := columns 7-72 of the record (`size` columns of text at
-// `text`, all 80 of which may be loaded). The result tells whether positions 7-70 may hold
-// a listing-control word, i.e. hold a J or a K: without continuation text a line's fields end
-// by position 72, so the J of EJECT and the K of SKIP1-3 lie in positions 8-69
-// (joinContinuations looks from position 71 on). A record whose first 16 of these columns
-// are spaces is passed to blankOr.
-inline bool SourceReader::startLine(const char* text, std::size_t size) {
+// `text`, all 80 of which may be loaded). The result holds kMayHoldWord when positions 7-70
+// may hold a listing-control word, i.e. hold a J or a K: without continuation text a line's
+// fields end by position 72, so the J of EJECT and the K of SKIP1-3 lie in positions 8-69
+// (joinContinuations looks from position 71 on). It holds kMayBeBlank when the record may be
+// blank, for blankOr to decide; most lines give 0.
+inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
   constexpr unsigned kFirst = kIndicator - 1;
   constexpr unsigned kWidth = kLastColumn - kIndicator + 1;  // 66
   char* out = lineBuffer + kFirst;
@@ -127,20 +127,26 @@ inline bool SourceReader::startLine(const char* text, std::size_t size) {
   const bool mayHoldWord = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(jOrK(x0), jOrK(x1)),
                                                           _mm_or_si128(jOrK(x2), jOrK(x3)))) != 0;
   // Nearly every record that is not blank has a character in columns 7-22.
-  if (!allSpaces(x0)) return mayHoldWord;
+  return (mayHoldWord ? kMayHoldWord : 0u) | (allSpaces(x0) ? kMayBeBlank : 0u);
 #else
   std::memcpy(out, text + kFirst, present);
   std::memset(out + present, ' ', kWidth - present);
   bool mayHoldWord = false;
   for (unsigned i = 0; i < 64; ++i) mayHoldWord = mayHoldWord || out[i] == 'J' || out[i] == 'K';
+  return (mayHoldWord ? kMayHoldWord : 0u) | kMayBeBlank;
 #endif
-  return blankOr(mayHoldWord);
+}
+
+// startLine's result as whether the line may hold a listing-control word.
+bool SourceReader::mayHoldWord(unsigned started) {
+  const bool word = (started & kMayHoldWord) != 0;
+  return started & kMayBeBlank ? blankOr(word) : word;
 }
 
 // A record whose columns 7-72 are all spaces becomes the comment line *BLANK (such a record
 // has no "-" in column 7 and so never continues a line: the rewrite only matters here);
 // "*BLANK" is a field of its own and no listing-control word. Any other keeps mayHoldWord.
-[[gnu::noinline]] bool SourceReader::blankOr(bool mayHoldWord) {
+bool SourceReader::blankOr(bool mayHoldWord) {
   char* out = lineBuffer + kIndicator - 1;
   for (unsigned i = 0; i <= kLastColumn - kIndicator; ++i)
     if (out[i] != ' ') return mayHoldWord;
@@ -178,10 +184,10 @@ unsigned SourceReader::joinContinuations(bool& mayHoldWord) {
 bool SourceReader::readLogicalLine() {
   if (!quick_) return readAnyLine();
   lineEnd = kLastColumn;  // the last line ended at position 72: nothing else to clear
-  const bool mayHoldWord = startLine(recordText_, recordSize_);
+  const unsigned started = startLine(recordText_, recordSize_);
   const char* text;
   std::size_t size;
-  if (mayHoldWord || !file_.readPlainView(kRecordSize, text, size)) return continueLine(mayHoldWord);
+  if (started != 0 || !file_.readPlainView(kRecordSize, text, size)) return continueLine(started);
   ++lineCount;
   recordText_ = text;
   recordSize_ = size;
@@ -210,8 +216,12 @@ bool SourceReader::readLogicalLine() {
   return continueLine(startLine(recordText_, recordSize_));
 }
 
-// The line's positions 7-72 are in place: the look-ahead is read, and the rest follows.
-[[gnu::noinline]] bool SourceReader::continueLine(bool mayHoldWord) { return endLine(mayHoldWord, readSourceRecord()); }
+// The line's positions 7-72 are in place (`started` as startLine gave it): the look-ahead is
+// read, and the rest follows.
+[[gnu::noinline]] bool SourceReader::continueLine(unsigned started) {
+  const bool word = mayHoldWord(started);
+  return endLine(word, readSourceRecord());
+}
 
 // The look-ahead is read (when gotLookAhead): continuation records are joined, and the line
 // is classified.

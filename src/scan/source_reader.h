@@ -56,11 +56,13 @@ class SourceReader {
 
  private:
   bool readAnyLine();
-  bool continueLine(bool mayHoldWord);
+  bool continueLine(unsigned started);
   bool endLine(bool mayHoldWord, bool gotLookAhead);
   bool readSourceRecord();  // false at the end of the source
   char column(unsigned c) const { return c <= recordSize_ ? recordText_[c - 1] : ' '; }
-  bool startLine(const char* text, std::size_t size);
+  static constexpr unsigned kMayHoldWord = 1, kMayBeBlank = 2;
+  unsigned startLine(const char* text, std::size_t size);
+  bool mayHoldWord(unsigned started);
   bool blankOr(bool mayHoldWord);
   unsigned joinContinuations(bool& mayHoldWord);
   bool holdsListingControlWord() const;
