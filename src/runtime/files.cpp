@@ -99,6 +99,7 @@ bool InputFile::open(const FileSystem& fs, std::string_view nameField) {
   }
   buffer_.resize(kBufferSize + kPadding);
   cur_ = end_ = buffer_.data();
+  buffer_[0] = '\0';
   open_ = true;
   ended_ = false;
   return true;
@@ -114,6 +115,7 @@ void InputFile::openBytes(std::string_view bytes) {
   buffer_.resize(bytes.size() + kPadding);
   cur_ = buffer_.data();
   end_ = cur_ + bytes.size();
+  buffer_[bytes.size()] = '\0';
   open_ = true;
   ended_ = false;
 }
@@ -122,6 +124,7 @@ void InputFile::close() {
   if (fp_) std::fclose(fp_);
   fp_ = nullptr;
   open_ = false;
+  ended_ = true;
   cur_ = end_ = nullptr;
 }
 
@@ -132,6 +135,7 @@ int InputFile::peek() {
     if (n == 0) return -1;
     cur_ = buffer_.data();
     end_ = cur_ + n;
+    buffer_[n] = '\0';
   }
   return static_cast<unsigned char>(*cur_);
 }

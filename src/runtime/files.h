@@ -56,13 +56,19 @@ class InputFile {
   // into `spare` (`length` characters). The `length` bytes from `text` may all be loaded,
   // though those from `size` on are no part of the record.
   bool readView(char* spare, std::size_t length, const char*& text, std::size_t& size) {
-    tabOverflow_ = false;
-    if (!open_ || ended_) return false;
-    text = cur_;
-    if (takePlainLine(length, size)) return true;
+    if (readPlainView(length, text, size)) return true;
+    if (ended_) return false;
     text = spare;
     size = length;
     return readLine(spare, length);
+  }
+  // readView for a plain line only: false, with nothing consumed, for any other record and
+  // at the end of the file.
+  bool readPlainView(std::size_t length, const char*& text, std::size_t& size) {
+    tabOverflow_ = false;
+    if (ended_) return false;
+    text = cur_;
+    return takePlainLine(length, size);
   }
   // Records up to this length can be read as plain lines.
   static constexpr std::size_t kPlainLength = 96;
@@ -83,9 +89,11 @@ class InputFile {
 
   std::string name_;
   bool open_ = false;
-  bool ended_ = false;
+  bool ended_ = true;  // no further record: not open, or the data has ended
   bool tabOverflow_ = false;
   std::FILE* fp_ = nullptr;
+  // The buffered bytes are [cur_, end_); the byte at end_ is a NUL, so that a scan for the
+  // first byte below 0x1B always stops within them or at their end.
   std::vector<char> buffer_;
   const char* cur_ = nullptr;
   const char* end_ = nullptr;
@@ -94,27 +102,26 @@ class InputFile {
 // The common line, consumed here with its text left where it stands: one within the buffered
 // bytes, holding no tab or other control character, and ended by LF, CR LF or CR, or longer
 // than the record. Any other, and one whose line end may lie in the next buffer fill, is left
-// to readLine(): false, nothing consumed.
+// to readLine(): false, nothing consumed. The NUL at end_ stops the scan where the buffered
+// bytes end, and is no line end.
 inline bool InputFile::takePlainLine(std::size_t length, std::size_t& size) {
   if (length > kPlainLength) return false;
-  const std::size_t avail = static_cast<std::size_t>(end_ - cur_);
   const std::size_t stop = firstControl(cur_, length + 1);
-  std::size_t lineEnd = 1;
-  size = stop;
-  if (stop > length) {
-    // A full record with more text after it: that text comes back as the next record.
-    if (avail <= length) return false;
+  if (stop > length) [[unlikely]] {
+    // A full record with more text after it (buffered: the scan did not reach end_), which
+    // comes back as the next record.
     size = length;
-    lineEnd = 0;
-  } else if (stop >= avail) {
-    return false;
-  } else if (cur_[stop] == '\r') {
-    if (stop + 1 >= avail) return false;
-    if (cur_[stop + 1] == '\n') lineEnd = 2;
-  } else if (cur_[stop] != '\n') {
-    return false;
+    cur_ += length;
+    return true;
   }
-  cur_ += size + lineEnd;
+  size = stop;
+  const char c = cur_[stop];
+  if (c == '\n') [[likely]] {
+    cur_ += stop + 1;
+    return true;
+  }
+  if (c != '\r' || cur_ + stop + 1 >= end_) return false;
+  cur_ += cur_[stop + 1] == '\n' ? stop + 2 : stop + 1;
   return true;
 }
 

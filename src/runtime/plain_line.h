@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,17 +17,22 @@ inline std::size_t firstControl(const char* p, std::size_t n) {
 #if defined(__SSE2__)
   using V = __m128i;
   const V highest = _mm_set1_epi8(0x1A), zero = _mm_setzero_si128();
-  // 32 bytes a step. A byte of at most 0x1A saturates to zero, so the lanes of the smaller
-  // of the two saturated blocks show whether either block holds one.
-  for (std::size_t k = 0; k < n; k += 32) {
-    const V a = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest);
-    const V b = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k + 16)), highest);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, b), zero)) != 0) {
-      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
-                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
-      return k + static_cast<unsigned>(__builtin_ctz(m));
+  // A byte of at most 0x1A saturates to zero.
+  const auto low = [&](std::size_t k) {
+    return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest);
+  };
+  const auto lanes = [&](V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))); };
+  // The first 64 bytes at once: the smallest lane of the four saturated blocks shows
+  // whether any of them holds such a byte. A record's text mostly ends in the block after.
+  if (n > 32) {
+    const V a = low(0), b = low(16), c = low(32), d = low(48);
+    if (lanes(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) {
+      const std::uint64_t m = lanes(a) | lanes(b) << 16 | static_cast<std::uint64_t>(lanes(c) | lanes(d) << 16) << 32;
+      return static_cast<unsigned>(__builtin_ctzll(m));
     }
   }
+  for (std::size_t k = n > 32 ? 64 : 0; k < n; k += 16)
+    if (const std::uint32_t m = lanes(low(k)); m != 0) return k + static_cast<unsigned>(__builtin_ctz(m));
   return n;
 #else
   for (std::size_t k = 0; k < n; ++k)

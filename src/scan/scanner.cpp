@@ -167,8 +167,9 @@ bool Scanner::startLine(Run& run, SourceItem& item) {
 }
 
 bool Scanner::nextLine() {
-  run_.item.subtype = ' ';  // as fetchAny leaves it at the end of a line
-  return startLine(run_, run_.item);
+  Run& run = run_;  // a local: the store into the item cannot make it be read again
+  run.item.subtype = ' ';  // as fetchAny leaves it at the end of a line
+  return startLine(run, run.item);
 }
 
 void Scanner::scanItem() {

@@ -35,7 +35,10 @@ class SourceReader {
   void open(std::string_view nameField);
   void close();
   // Reads records from `source` instead of the opened file (tests, COPY expansion).
-  void setRecordSource(RecordSource* source) { source_ = source; }
+  void setRecordSource(RecordSource* source) {
+    source_ = source;
+    quick_ = false;
+  }
   InputFile& file() { return file_; }
 
   // The next logical line into lineBuffer; false when the source is exhausted.
@@ -52,9 +55,15 @@ class SourceReader {
   ReaderState state = ReaderState::Initial;
 
  private:
+  bool readAnyLine();
+  bool continueLine(unsigned started);
+  bool endLine(bool mayHoldWord, bool gotLookAhead);
   bool readSourceRecord();  // false at the end of the source
   char column(unsigned c) const { return c <= recordSize_ ? recordText_[c - 1] : ' '; }
-  bool startLine();
+  static constexpr unsigned kMayHoldWord = 1, kMayBeBlank = 2;
+  unsigned startLine(const char* text, std::size_t size);
+  bool mayHoldWord(unsigned started);
+  bool blankOr(bool mayHoldWord);
   unsigned joinContinuations(bool& mayHoldWord);
   bool holdsListingControlWord() const;
 
@@ -69,6 +78,9 @@ class SourceReader {
   LineKind kind_ = LineKind::Ordinary;
   // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
   unsigned filledTo_ = kLineBufferSize;
+  // The next line may take the quick path of readLogicalLine: a record is pending, it came
+  // from the file (no record source is set), and the last line ended at position 72.
+  bool quick_ = false;
 };
 
 }  // namespace qm

@@ -213,6 +213,27 @@ TEST_F(ReaderTest, ListingControlWordInContinuationText) {
   EXPECT_EQ(r.lineKind(), LineKind::ListingControl);
 }
 
+TEST_F(ReaderTest, ListingControlWordAcrossTheJoin) {
+  // The word's J or K lies in column 71 or 72 of the first record, its rest in the
+  // continuation text; without that text such a letter ends no listing-control word.
+  struct Case {
+    std::vector<std::string> records;
+    LineKind kind;
+  };
+  const Case cases[] = {
+      {{at(8, "A", at(71, "EJ")), at(7, "-", at(12, "ECT"))}, LineKind::ListingControl},
+      {{at(8, "A", at(69, "SKIP")), at(7, "-", at(12, "2"))}, LineKind::ListingControl},
+      {{at(8, "A", at(71, "SK")), at(7, "-", at(12, "IP3."))}, LineKind::ListingControl},
+      {{at(8, "A", at(70, "EJE")), at(8, "B")}, LineKind::Ordinary},
+      {{at(8, "A", at(70, "EJE")), at(7, "-", at(12, "CTS"))}, LineKind::Ordinary},
+  };
+  for (const Case& c : cases) {
+    qm::SourceReader& r = openLines(c.records);
+    ASSERT_TRUE(r.readLogicalLine()) << c.records[0];
+    EXPECT_EQ(r.lineKind(), c.kind) << c.records[0];
+  }
+}
+
 TEST_F(ReaderTest, ColumnsAtTheEdgesOfTheCopiedBlocks) {
   // Columns 7-72 are copied and tested in blocks of 16, the last one overlapping: words at
   // their edges, and a single character in the first or the last column.
@@ -283,6 +304,38 @@ TEST_F(ReaderTest, RecordsComeFromARecordSourceWhenSet) {
   EXPECT_EQ(positions(7, 12), "*BLANK");
   EXPECT_FALSE(r.readLogicalLine());
   EXPECT_EQ(r.lineCount, 2u);
+}
+
+TEST_F(ReaderTest, RecordSourceSetBetweenLinesTakesOverTheLookAhead) {
+  struct OneRecord : qm::RecordSource {
+    bool done = false;
+    bool readRecord(char* record) override {
+      if (done) return false;
+      done = true;
+      std::memcpy(record, "       FROM-SOURCE.", 19);
+      return true;
+    }
+  } source;
+  qm::SourceReader& r = openLines({at(8, "ONE."), at(8, "TWO."), at(8, "THREE."), at(8, "FOUR.")});
+  ASSERT_TRUE(r.readLogicalLine());
+  ASSERT_TRUE(r.readLogicalLine());
+  EXPECT_EQ(positions(8, 11), "TWO.");
+  r.setRecordSource(&source);
+  ASSERT_TRUE(r.readLogicalLine());
+  EXPECT_EQ(positions(8, 13), "THREE.");  // the record read before
+  ASSERT_TRUE(r.readLogicalLine());
+  EXPECT_EQ(positions(8, 19), "FROM-SOURCE.");
+  EXPECT_FALSE(r.readLogicalLine());
+  EXPECT_EQ(r.lineCount, 4u);
+}
+
+TEST_F(ReaderTest, CtrlZEndsTheSourceAfterPlainLines) {
+  qm::SourceReader& r = open(at(8, "ONE.") + "\n" + at(8, "TWO.") + "\n" + at(8, "THR") + "\x1a" +
+                             at(8, "FOUR.") + "\n" + at(8, "FIVE.") + "\n");
+  std::vector<std::string> got;
+  while (r.readLogicalLine()) got.push_back(positions(8, 11));
+  EXPECT_EQ(got, (std::vector<std::string>{"ONE.", "TWO.", "THR "}));
+  EXPECT_EQ(r.lineCount, 3u);
 }
 
 TEST_F(ReaderTest, TabsAndWindowsLineEndsReachTheRightColumns) {
