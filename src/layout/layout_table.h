@@ -155,7 +155,14 @@ struct LayoutEntry {
   // structure layout sets for every entry before it looks at them: all the record layout
   // builder needs for an item it builds.
   void resetValues() {
-    std::memcpy(text, kBlankEntry.text, sizeof text);
+    std::memcpy(text, kBlankEntry.text, field::ItemKind);
+    resetAfterName();
+  }
+  // The same but for the level and the name (the text before ItemKind), which the record
+  // layout builder writes for every item it builds.
+  void resetAfterName() {
+    std::memcpy(text + field::ItemKind, kBlankEntry.text + field::ItemKind,
+                sizeof text - field::ItemKind);
     // The values from `level` to `placed` lie together: cleared in a few wide stores.
     std::memset(&level, 0, offsetof(LayoutEntry, placed) + sizeof placed - offsetof(LayoutEntry, level));
     kind = 'G';

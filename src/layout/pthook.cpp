@@ -32,7 +32,8 @@ struct PtHookState {
   layout::LayoutOptions options;  // --rules mf|ibm, --json, --csv
   layout::PictureCall picture;    // COBPIC's parameters
   // Rebuilt at every call; the item itself is built in the table (LayoutTable::next()).
-  const char* words[kHookEntries];  // the words of the sentence
+  // The words of the sentence, then the blank words after them.
+  const char* words[kHookEntries + layout::StatementWords::kBlankAfter];
 };
 
 void PtHookStateDeleter::operator()(PtHookState* p) const { delete p; }  // closes RECTABLE.DAT
@@ -131,12 +132,16 @@ class Hook {
     }
     if (p != end) take(p);
     w.count = static_cast<int>(out - s_.words);
+    for (int i = 0; i < layout::StatementWords::kBlankAfter; ++i)
+      out[i] = layout::StatementWords::kBlankWord;
 
     if (w.copy) return 0;  // COPY, COPYIDMS or COPYDDS anywhere: not an entry
 
     // The item is built where the table stores it.
     layout::LayoutEntry& item = s_.table.next();
-    item.resetValues();  // the links between entries are made by the structure layout
+    // The links between entries are made by the structure layout; the level and the name are
+    // written next.
+    item.resetAfterName();
     item.level = level;
     item.text[Level] = l0;
     item.text[Level + 1] = l1;

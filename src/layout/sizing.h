@@ -53,8 +53,12 @@ struct StatementWords {
     }
   }
 
-  // 1-based
-  const char* word(int i) const { return i >= 1 && i <= count ? words[i - 1] : kBlankWord; }
+  // The words after the last that a clause may name (OCCURS m TO n is the furthest, three on
+  // from its keyword): the builder stores them as kBlankWord after the sentence's words.
+  static constexpr int kBlankAfter = 3;
+  // 1-based, i from 1 to count + kBlankAfter: every word a clause names lies within three of a
+  // word of the sentence, so no test is needed.
+  const char* word(int i) const { return words[i - 1]; }
   // Inline, as the first character decides most tests; the keyword's length is taken only
   // after it.
   bool is(int i, const char* keyword) const {
