@@ -250,10 +250,16 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
                         " structure too large - sizes shown are not exact");
 
   // The paging rule (the heading block, the end-of-page line and the line written at the
-  // opening are not counted); returns where the next line's text goes.
+  // opening are not counted); returns where the next line's text goes. The count is kept in
+  // a local, which the stores into the line cannot touch, and stored back at the end (a run
+  // ended on the way writes no more lines); a file not yet open counts as a full page.
+  int lines = open_ ? lineCount : kLinesPerPage + 1;
   const auto startLine = [&]() -> char* {
-    if (!open_ || lineCount > kLinesPerPage) newPage(run);
-    ++lineCount;
+    if (lines > kLinesPerPage) {
+      newPage(run);
+      lines = 0;
+    }
+    ++lines;
     return file_.lineText(kItemLineRoom);
   };
   const auto endLine = [&](std::size_t length) {
@@ -271,6 +277,7 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
       endLine(itemLine(startLine(), e, true));
     endLine(itemLine(startLine(), e, false));
   }
+  lineCount = lines;
 }
 
 }  // namespace qm::layout
