@@ -267,9 +267,14 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
     check(run);
   };
 
+  // Level "01" as the two bytes of the level field, compared in one test.
+  std::uint16_t level01;
+  std::memcpy(&level01, "01", 2);
   for (int i = 0; i < table.itemCount; ++i) {
     const LayoutEntry& e = table.entries[i];
-    if (e.text[field::Level] == '0' && e.text[field::Level + 1] == '1') {
+    std::uint16_t level;
+    std::memcpy(&level, e.text + field::Level, 2);
+    if (level == level01) {
       startLine();
       endLine(0);
     }
