@@ -92,6 +92,26 @@ TEST(PtHookIntake, CountsThatCannotBeRight) {
   EXPECT_NE(c.find(item("05", "E", {"C", "00001", "    ", "12345"})), std::string::npos);
 }
 
+// A clause whose word would come after the sentence's last: the missing word counts as blank
+// (a blank count is 0, a blank picture is analysed as it stands).
+TEST(PtHookIntake, ClauseWordsPastTheSentencesEnd) {
+  struct Case {
+    const char* sentence;
+    std::string expected;
+  } cases[] = {
+      {"05 A PIC X OCCURS", item("05", "A", {"C", "00001", "    ", "00000"})},
+      {"05 A PIC X OCCURS 1 TO", item("05", "A", {"C", "00001", "    ", "00001"})},
+      {"05 A PIC X OCCURS 5 DEPENDING", item("05", "A", {"C", "00001", "    ", "00005", "NY"})},
+      {"05 A PIC X OCCURS 5 DEPENDING ON", item("05", "A", {"C", "00001", "    ", "00005", "NY"})},
+      {"05 A REDEFINES", item("05", "A", {"G", "     ", "    ", "     ", "Y "})},
+      {"05 A PIC", item("05", "A", {"D", "00000", "0000"})},
+      {"05 A PIC IS", item("05", "A", {"D", "00000", "0000"})},
+      {"05 A", item("05", "A", {"G"})},
+      {"05", item("05", "", {"G"})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(itemText(c.sentence), c.expected) << c.sentence;
+}
+
 // The words are taken two entries at a time: batches of words without separators, of either
 // parity, with a clause in the last entry.
 TEST(PtHookIntake, WordsWithoutSeparatorsToTheLastEntry) {
