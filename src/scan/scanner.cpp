@@ -150,9 +150,11 @@ inline void Scanner::classify(Run& run, SourceItem& item, char division) {
 // otherwise the item is the line break of a comment line ("X") or the end of input ("$").
 bool Scanner::startLine(Run& run, SourceItem& item) { return beginLine(run, item, run.reader.readLine()); }
 
-// startLine once the line is read (`got` as the reader gave it).
-bool Scanner::beginLine(Run& run, SourceItem& item, LineRead got) {
-  const SourceReader& reader = run.reader;
+// startLine once the reader has begun the line (`got` as readLine gave it). Out of line, so
+// that nextLine keeps no registers across a call.
+[[gnu::noinline]] bool Scanner::beginLine(Run& run, SourceItem& item, LineRead got) {
+  SourceReader& reader = run.reader;
+  if (got == LineRead::Unfinished) got = reader.finishLine();
   if (got == LineRead::None) {
     item.type = '$';
     state = ScannerState::Ended;

@@ -103,6 +103,13 @@ unsigned SourceReader::joinContinuations(bool& mayHoldWord) {
   return append;
 }
 
+// The rest of the line that readLine() left: all of it, when it did not take the quick path.
+[[gnu::noinline]] LineRead SourceReader::finishLine() {
+  if (!quick_) return readAnyLine();
+  if (unfinished_ == kJoin) return endLine(false, true);
+  return continueLine(unfinished_);
+}
+
 // Any line: from the first record on, after the end of the source, and after a line that
 // was joined or whose look-ahead was no plain line.
 [[gnu::noinline]] LineRead SourceReader::readAnyLine() {

@@ -24,8 +24,9 @@ inline constexpr unsigned kRecordSize = 80;
 enum class LineKind { Ordinary, Comment, ListingControl };
 enum class ReaderState { Initial, RecordPending, Exhausted };
 // What reading the next logical line gave: an ordinary line that ends at position 72 (the
-// usual one), any other line (see lineEnd and lineKind), or nothing: the source is exhausted.
-enum class LineRead { None, Plain, Other };
+// usual one), any other line (see lineEnd and lineKind), nothing (the source is exhausted),
+// or a line that finishLine() must complete.
+enum class LineRead { None, Plain, Other, Unfinished };
 
 // Where the reader's 80-character records come from: the source file itself, or a stage in
 // front of it (such as COPY expansion).
@@ -51,9 +52,15 @@ class SourceReader {
   InputFile& file() { return file_; }
 
   // The next logical line into lineBuffer; false when the source is exhausted.
-  bool readLogicalLine() { return readLine() != LineRead::None; }
-  // The same, telling the usual line apart (inline, for the scanner's line change).
+  bool readLogicalLine() {
+    const LineRead got = readLine();
+    return (got == LineRead::Unfinished ? finishLine() : got) != LineRead::None;
+  }
+  // The same in two steps, for the scanner's line change: readLine() (inline) reads the usual
+  // line and tells it apart; a line it gives as Unfinished is read on by finishLine() (which
+  // gives any value but Unfinished). Nothing else may come in between.
   LineRead readLine();
+  LineRead finishLine();
   LineKind lineKind() const { return kind_; }
 
   // Position p (1-based) of the current logical line.
@@ -89,6 +96,10 @@ class SourceReader {
   LineKind kind_ = LineKind::Ordinary;
   // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
   unsigned filledTo_ = kLineBufferSize;
+  // For finishLine() after the quick path: startLine's result, or kJoin when the look-ahead
+  // is read and continues the line.
+  static constexpr unsigned kJoin = 4;
+  unsigned unfinished_ = 0;
   // The next line may take the quick path of readLine: a record is pending, it came
   // from the file (no record source is set), and the last line ended at position 72.
   bool quick_ = false;
@@ -169,22 +180,33 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
 }
 
 // The usual line: a record pending from the file, and its look-ahead a plain line of the
-// file that does not continue it. Nothing here calls out but in a tail position, so the
-// path needs no registers saved; whatever else the line needs goes to the general steps in
-// source_reader.cpp, which redo nothing that was done. lineEnd is 72 already: the last line
-// ended there, so nothing past it needs clearing either.
+// file that does not continue it. Nothing here calls out, so the scanner's path needs no
+// registers saved; whatever else the line needs is left to finishLine(), which redoes
+// nothing that was done. lineEnd is 72 already: the last line ended there, so nothing past
+// it needs clearing either.
 inline LineRead SourceReader::readLine() {
   using namespace sourceline;
-  if (!quick_) return readAnyLine();
+  if (!quick_) return LineRead::Unfinished;
   const unsigned started = startLine(recordText_, recordSize_);
   const char* text;
   std::size_t size;
-  if (started != 0 || !file_.readPlainView(kRecordSize, text, size)) return continueLine(started);
+  if (started != 0 || !file_.readPlainView(kRecordSize, text, size)) {
+    unfinished_ = started;
+    return LineRead::Unfinished;
+  }
   ++lineCount;
   recordText_ = text;
   recordSize_ = size;
-  if (size >= kIndicator && text[kIndicator - 1] == '-') return endLine(false, true);
-  kind_ = kindByIndicator(lineBuffer[kIndicator - 1]);
+  if (size >= kIndicator && text[kIndicator - 1] == '-') {
+    unfinished_ = kJoin;
+    return LineRead::Unfinished;
+  }
+  const char indicator = lineBuffer[kIndicator - 1];
+  if (indicator == ' ') {  // nearly every line
+    kind_ = LineKind::Ordinary;
+    return LineRead::Plain;
+  }
+  kind_ = kindByIndicator(indicator);
   return kind_ == LineKind::Ordinary ? LineRead::Plain : LineRead::Other;
 }
 
