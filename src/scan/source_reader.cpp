@@ -147,7 +147,7 @@ unsigned SourceReader::joinContinuations(bool& mayHoldWord) {
   lineEnd = append;
   filledTo_ = append < kLineEndLimit ? append : kLineEndLimit - 1;
   state = ReaderState::RecordPending;
-  quick_ = !sourceEnded && !source_ && append == kLastColumn;
+  quick_ = !sourceEnded && !source_ && !file_.dataEnded() && append == kLastColumn;
   kind_ = mayHoldWord && holdsListingControlWord() ? LineKind::ListingControl
                                                     : kindByIndicator(lineBuffer[kIndicator - 1]);
   return LineRead::Other;

@@ -101,7 +101,8 @@ class SourceReader {
   static constexpr unsigned kJoin = 4;
   unsigned unfinished_ = 0;
   // The next line may take the quick path of readLine: a record is pending, it came
-  // from the file (no record source is set), and the last line ended at position 72.
+  // from the file (no record source is set), the file's data has not ended, and the last
+  // line ended at position 72.
   bool quick_ = false;
 };
 
@@ -126,8 +127,8 @@ inline LineKind kindByIndicator(char c) { return kKindByIndicator[static_cast<un
 using V = __m128i;
 inline V load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(char* p, V x) { _mm_storeu_si128(reinterpret_cast<V*>(p), x); }
-// J (0x4A) and K (0x4B) are the two characters that give K with the low bit set.
-inline V jOrK(V x) { return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(1)), _mm_set1_epi8('K')); }
+// J (0x4A) and K (0x4B) are the two characters whose distance above J is at most 1.
+inline V aboveJ(V x) { return _mm_sub_epi8(x, _mm_set1_epi8('J')); }
 inline bool allSpaces(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))) == 0xFFFF; }
 #endif
 
@@ -166,8 +167,11 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
     x2 = load(out + 32);
     x3 = load(out + 48);
   }
-  const bool mayHoldWord = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(jOrK(x0), jOrK(x1)),
-                                                          _mm_or_si128(jOrK(x2), jOrK(x3)))) != 0;
+  // The smallest distance above J of the four blocks (an unsigned byte): a J or a K gives
+  // 0 or 1, which saturate to 0.
+  const V nearest = _mm_min_epu8(_mm_min_epu8(aboveJ(x0), aboveJ(x1)), _mm_min_epu8(aboveJ(x2), aboveJ(x3)));
+  const bool mayHoldWord =
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(nearest, _mm_set1_epi8(1)), _mm_setzero_si128())) != 0;
   // Nearly every record that is not blank has a character in columns 7-22.
   return (mayHoldWord ? kMayHoldWord : 0u) | (allSpaces(x0) ? kMayBeBlank : 0u);
 #else
@@ -190,7 +194,7 @@ inline LineRead SourceReader::readLine() {
   const unsigned started = startLine(recordText_, recordSize_);
   const char* text;
   std::size_t size;
-  if (started != 0 || !file_.readPlainView(kRecordSize, text, size)) {
+  if (started != 0 || !file_.readPlainViewOn(kRecordSize, text, size)) {
     unfinished_ = started;
     return LineRead::Unfinished;
   }
