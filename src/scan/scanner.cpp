@@ -177,6 +177,7 @@ bool Scanner::nextLine() {
   const LineRead got = run.reader.readLine();
   if (got == LineRead::Plain) [[likely]] {
     // An ordinary line that ends at position 72, as beginLine begins it.
+    static_assert(sourceline::kLastColumn < kScanLimit);
     limit_ = sourceline::kLastColumn;
     scanPosition = 1;
     state = ScannerState::InLine;
