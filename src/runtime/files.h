@@ -65,11 +65,20 @@ class InputFile {
   // readView for a plain line only: false, with nothing consumed, for any other record and
   // at the end of the file.
   bool readPlainView(std::size_t length, const char*& text, std::size_t& size) {
+    if (ended_) {
+      tabOverflow_ = false;
+      return false;
+    }
+    return readPlainViewOn(length, text, size);
+  }
+  // readPlainView while the data has not ended (dataEnded() false, the file open).
+  bool readPlainViewOn(std::size_t length, const char*& text, std::size_t& size) {
     tabOverflow_ = false;
-    if (ended_) return false;
     text = cur_;
     return takePlainLine(length, size);
   }
+  // No further record: the file is not open, or its data has ended.
+  bool dataEnded() const { return ended_; }
   // Records up to this length can be read as plain lines.
   static constexpr std::size_t kPlainLength = 96;
   // Set when the last record read had text pushed past `length` by a tab expansion.

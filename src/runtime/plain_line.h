@@ -22,11 +22,13 @@ inline std::size_t firstControl(const char* p, std::size_t n) {
     return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest);
   };
   const auto lanes = [&](V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))); };
-  // The first 64 bytes at once: the smallest lane of the four saturated blocks shows
-  // whether any of them holds such a byte. A record's text mostly ends in the block after.
+  // The first 64 bytes at once: the smallest byte of the four blocks shows whether any of
+  // them holds such a byte. A record's text mostly ends in the block after.
   if (n > 32) {
-    const V a = low(0), b = low(16), c = low(32), d = low(48);
-    if (lanes(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) {
+    const auto at = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const V*>(p + k)); };
+    const V smallest = _mm_min_epu8(_mm_min_epu8(at(0), at(16)), _mm_min_epu8(at(32), at(48)));
+    if (lanes(_mm_subs_epu8(smallest, highest)) != 0) {
+      const V a = low(0), b = low(16), c = low(32), d = low(48);
       const std::uint64_t m = lanes(a) | lanes(b) << 16 | static_cast<std::uint64_t>(lanes(c) | lanes(d) << 16) << 32;
       return static_cast<unsigned>(__builtin_ctzll(m));
     }

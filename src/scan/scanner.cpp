@@ -148,9 +148,14 @@ inline void Scanner::classify(Run& run, SourceItem& item, char division) {
 
 // The next logical line: true when it is an ordinary line, whose items follow (state InLine);
 // otherwise the item is the line break of a comment line ("X") or the end of input ("$").
-bool Scanner::startLine(Run& run, SourceItem& item) {
+bool Scanner::startLine(Run& run, SourceItem& item) { return beginLine(run, item, run.reader.readLine()); }
+
+// startLine once the reader has begun the line (`got` as readLine gave it). Out of line, so
+// that nextLine keeps no registers across a call.
+[[gnu::noinline]] bool Scanner::beginLine(Run& run, SourceItem& item, LineRead got) {
   SourceReader& reader = run.reader;
-  if (!reader.readLogicalLine()) {
+  if (got == LineRead::Unfinished) got = reader.finishLine();
+  if (got == LineRead::None) {
     item.type = '$';
     state = ScannerState::Ended;
     return false;
@@ -169,7 +174,16 @@ bool Scanner::startLine(Run& run, SourceItem& item) {
 bool Scanner::nextLine() {
   Run& run = run_;  // a local: the store into the item cannot make it be read again
   run.item.subtype = ' ';  // as fetchAny leaves it at the end of a line
-  return startLine(run, run.item);
+  const LineRead got = run.reader.readLine();
+  if (got == LineRead::Plain) [[likely]] {
+    // An ordinary line that ends at position 72, as beginLine begins it.
+    static_assert(sourceline::kLastColumn < kScanLimit);
+    limit_ = sourceline::kLastColumn;
+    scanPosition = 1;
+    state = ScannerState::InLine;
+    return true;
+  }
+  return beginLine(run, run.item, got);
 }
 
 void Scanner::scanItem() {

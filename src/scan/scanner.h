@@ -6,6 +6,7 @@
 
 #include "scan/line_scan.h"
 #include "scan/source_item.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
@@ -55,6 +56,7 @@ class Scanner {
   void fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit);
   void fetchAny(Run& run, SourceItem& item);
   bool startLine(Run& run, SourceItem& item);
+  bool beginLine(Run& run, SourceItem& item, LineRead got);
   Cut cutItem(Run& run);
   void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
   // The item of the one character at position p (punctuation, a parenthesis, "=").

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/files.h"
 
@@ -17,6 +23,10 @@ inline constexpr unsigned kRecordSize = 80;
 
 enum class LineKind { Ordinary, Comment, ListingControl };
 enum class ReaderState { Initial, RecordPending, Exhausted };
+// What reading the next logical line gave: an ordinary line that ends at position 72 (the
+// usual one), any other line (see lineEnd and lineKind), nothing (the source is exhausted),
+// or a line that finishLine() must complete.
+enum class LineRead { None, Plain, Other, Unfinished };
 
 // Where the reader's 80-character records come from: the source file itself, or a stage in
 // front of it (such as COPY expansion).
@@ -42,7 +52,15 @@ class SourceReader {
   InputFile& file() { return file_; }
 
   // The next logical line into lineBuffer; false when the source is exhausted.
-  bool readLogicalLine();
+  bool readLogicalLine() {
+    const LineRead got = readLine();
+    return (got == LineRead::Unfinished ? finishLine() : got) != LineRead::None;
+  }
+  // The same in two steps, for the scanner's line change: readLine() (inline) reads the usual
+  // line and tells it apart; a line it gives as Unfinished is read on by finishLine() (which
+  // gives any value but Unfinished). Nothing else may come in between.
+  LineRead readLine();
+  LineRead finishLine();
   LineKind lineKind() const { return kind_; }
 
   // Position p (1-based) of the current logical line.
@@ -55,9 +73,9 @@ class SourceReader {
   ReaderState state = ReaderState::Initial;
 
  private:
-  bool readAnyLine();
-  bool continueLine(unsigned started);
-  bool endLine(bool mayHoldWord, bool gotLookAhead);
+  LineRead readAnyLine();
+  LineRead continueLine(unsigned started);
+  LineRead endLine(bool mayHoldWord, bool gotLookAhead);
   bool readSourceRecord();  // false at the end of the source
   char column(unsigned c) const { return c <= recordSize_ ? recordText_[c - 1] : ' '; }
   static constexpr unsigned kMayHoldWord = 1, kMayBeBlank = 2;
@@ -78,9 +96,122 @@ class SourceReader {
   LineKind kind_ = LineKind::Ordinary;
   // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
   unsigned filledTo_ = kLineBufferSize;
-  // The next line may take the quick path of readLogicalLine: a record is pending, it came
-  // from the file (no record source is set), and the last line ended at position 72.
+  // For finishLine() after the quick path: startLine's result, or kJoin when the look-ahead
+  // is read and continues the line.
+  static constexpr unsigned kJoin = 4;
+  unsigned unfinished_ = 0;
+  // The next line may take the quick path of readLine: a record is pending, it came
+  // from the file (no record source is set), the file's data has not ended, and the last
+  // line ended at position 72.
   bool quick_ = false;
 };
+
+// What the inline line path needs.
+namespace sourceline {
+
+// Record columns (1-based) and line buffer positions.
+inline constexpr unsigned kIndicator = 7;
+inline constexpr unsigned kLastColumn = 72;
+
+// The kind of a line that is no listing-control line, by its indicator: a comment line
+// unless the indicator is a space or "-".
+inline constexpr std::array<LineKind, 256> kKindByIndicator = [] {
+  std::array<LineKind, 256> kinds{};
+  kinds.fill(LineKind::Comment);
+  kinds[' '] = kinds['-'] = LineKind::Ordinary;
+  return kinds;
+}();
+inline LineKind kindByIndicator(char c) { return kKindByIndicator[static_cast<unsigned char>(c)]; }
+
+#if defined(__SSE2__)
+using V = __m128i;
+inline V load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store(char* p, V x) { _mm_storeu_si128(reinterpret_cast<V*>(p), x); }
+// J (0x4A) and K (0x4B) are the two characters whose distance above J is at most 1.
+inline V aboveJ(V x) { return _mm_sub_epi8(x, _mm_set1_epi8('J')); }
+inline bool allSpaces(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))) == 0xFFFF; }
+#endif
+
+}  // namespace sourceline
+
+// Positions 7-72 of the line buffer := columns 7-72 of the record (`size` columns of text at
+// `text`, all 80 of which may be loaded). The result holds kMayHoldWord when positions 7-70
+// may hold a listing-control word, i.e. hold a J or a K: without continuation text a line's
+// fields end by position 72, so the J of EJECT and the K of SKIP1-3 lie in positions 8-69
+// (joinContinuations looks from position 71 on). It holds kMayBeBlank when the record may be
+// blank, for blankOr to decide; most lines give 0.
+inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
+  using namespace sourceline;
+  constexpr unsigned kFirst = kIndicator - 1;
+  constexpr unsigned kWidth = kLastColumn - kIndicator + 1;  // 66
+  char* out = lineBuffer + kFirst;
+  // How many of columns 7-72 the record's text covers.
+  const unsigned present =
+      size >= kLastColumn ? kWidth : size <= kFirst ? 0u : static_cast<unsigned>(size - kFirst);
+#if defined(__SSE2__)
+  // 66 positions: blocks at 0, 16, 32 and 48 and one at 50 that overlaps the fourth.
+  const char* in = text + kFirst;
+  V x0 = load(in), x1 = load(in + 16), x2 = load(in + 32), x3 = load(in + 48);
+  store(out, x0);
+  store(out + 16, x1);
+  store(out + 32, x2);
+  store(out + 48, x3);
+  store(out + kWidth - 16, load(in + kWidth - 16));
+  if (present < kWidth) {
+    // What lies past the record's text is overwritten by spaces (with stores that may run
+    // past position 72, where the buffer holds spaces already) and the blocks are looked
+    // at again.
+    for (unsigned q = present; q < kWidth; q += 16) store(out + q, _mm_set1_epi8(' '));
+    x0 = load(out);
+    x1 = load(out + 16);
+    x2 = load(out + 32);
+    x3 = load(out + 48);
+  }
+  // The smallest distance above J of the four blocks (an unsigned byte): a J or a K gives
+  // 0 or 1, which saturate to 0.
+  const V nearest = _mm_min_epu8(_mm_min_epu8(aboveJ(x0), aboveJ(x1)), _mm_min_epu8(aboveJ(x2), aboveJ(x3)));
+  const bool mayHoldWord =
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(nearest, _mm_set1_epi8(1)), _mm_setzero_si128())) != 0;
+  // Nearly every record that is not blank has a character in columns 7-22.
+  return (mayHoldWord ? kMayHoldWord : 0u) | (allSpaces(x0) ? kMayBeBlank : 0u);
+#else
+  std::memcpy(out, text + kFirst, present);
+  std::memset(out + present, ' ', kWidth - present);
+  bool mayHoldWord = false;
+  for (unsigned i = 0; i < 64; ++i) mayHoldWord = mayHoldWord || out[i] == 'J' || out[i] == 'K';
+  return (mayHoldWord ? kMayHoldWord : 0u) | kMayBeBlank;
+#endif
+}
+
+// The usual line: a record pending from the file, and its look-ahead a plain line of the
+// file that does not continue it. Nothing here calls out, so the scanner's path needs no
+// registers saved; whatever else the line needs is left to finishLine(), which redoes
+// nothing that was done. lineEnd is 72 already: the last line ended there, so nothing past
+// it needs clearing either.
+inline LineRead SourceReader::readLine() {
+  using namespace sourceline;
+  if (!quick_) return LineRead::Unfinished;
+  const unsigned started = startLine(recordText_, recordSize_);
+  const char* text;
+  std::size_t size;
+  if (started != 0 || !file_.readPlainViewOn(kRecordSize, text, size)) {
+    unfinished_ = started;
+    return LineRead::Unfinished;
+  }
+  ++lineCount;
+  recordText_ = text;
+  recordSize_ = size;
+  if (size >= kIndicator && text[kIndicator - 1] == '-') {
+    unfinished_ = kJoin;
+    return LineRead::Unfinished;
+  }
+  const char indicator = lineBuffer[kIndicator - 1];
+  if (indicator == ' ') {  // nearly every line
+    kind_ = LineKind::Ordinary;
+    return LineRead::Plain;
+  }
+  kind_ = kindByIndicator(indicator);
+  return kind_ == LineKind::Ordinary ? LineRead::Plain : LineRead::Other;
+}
 
 }  // namespace qm
