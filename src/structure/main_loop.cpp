@@ -296,10 +296,15 @@ bool MainLoop::passPlainItemsIn() {
         continue;
       }
       if (line[p - 1] == ' ') {
-        const unsigned q = linescan::skipSpaces(line, p + 1, limit);
-        if (q > limit) {  // trailing spaces make no item
-          p = q;
-          continue;
+        // Most runs are a single space, and then the item after it lies within the line (the
+        // position after the line is a space).
+        unsigned q = p + 1;
+        if (line[p] == ' ') {
+          q = linescan::skipSpaces(line, p + 1, limit);
+          if (q > limit) {  // trailing spaces make no item
+            p = q;
+            continue;
+          }
         }
         if (entry == roomEnd) [[unlikely]] {
           if (!openRoom()) break;
