@@ -63,19 +63,26 @@ class PaddedWord {
 #endif
 };
 
+// Bytes 0-7 of an entry at each position of a line, for an item of Size 0: Size, InputColumn
+// (the position) and OutputColumn's first two bytes, all big-endian. An item's entry takes
+// them with one copy, and its Size (below 256) in byte 2.
+inline constexpr auto kEntryFront = [] {
+  struct Table {
+    unsigned char at[linescan::kScanLimit + 2][8] = {};
+  } t;
+  for (unsigned p = 0; p <= linescan::kScanLimit + 1; ++p) {
+    t.at[p][3] = static_cast<unsigned char>(p >> 16);
+    t.at[p][4] = static_cast<unsigned char>(p >> 8);
+    t.at[p][5] = static_cast<unsigned char>(p);
+  }
+  return t;
+}();
+
 // Size and InputColumn into bytes 0-5 of an entry, and zeros into bytes 6-7 (the high bytes
-// of OutputColumn, zero for every column): one store where the byte order allows.
-inline void putSizeAndColumn(unsigned char* entry, std::uint32_t size, std::uint32_t column) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const std::uint64_t front =
-      __builtin_bswap64((std::uint64_t{size} << 40) | (std::uint64_t{column} << 16));
-  std::memcpy(entry, &front, 8);
-#else
-  SourceItem::putEntryField(entry + 0, size);
-  SourceItem::putEntryField(entry + 3, column);
-  entry[6] = 0;
-  entry[7] = 0;
-#endif
+// of OutputColumn, zero for every column). Position p is at most kScanLimit + 1.
+inline void putSizeAndColumn(unsigned char* entry, std::uint8_t size, unsigned p) {
+  std::memcpy(entry, kEntryFront.at[p], 8);
+  entry[2] = size;
 }
 
 // Bytes 8-15 of a word's entry: `middle` (see passPlainItemsIn) with the look-up's verdict,
@@ -310,7 +317,7 @@ bool MainLoop::passPlainItemsIn() {
           if (!openRoom()) break;
         }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
-        putSizeAndColumn(entry, 1, p);
+        std::memcpy(entry + 3, kEntryFront.at[p] + 3, 4);  // Size 1 is in the head
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
         entry += kHookEntrySize;
         p = q;  // spaces end at an item within the line: straight on to it
@@ -352,7 +359,7 @@ bool MainLoop::passPlainItemsIn() {
       if (entry == roomEnd) [[unlikely]] {
         if (!openRoom()) break;
       }
-      putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
+      putSizeAndColumn(entry, static_cast<std::uint8_t>(n), p);
       putWordMiddle(entry, wordMiddle, verdict);
       word.storeTo(entry + 15);
       std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
