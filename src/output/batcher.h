@@ -61,6 +61,14 @@ class Batcher {
     deliverEntries();
     endBatch();
   }
+  // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
+  // are delivered at once.
+  void addFullStopAfter(std::uint32_t n, char lastSubtype) {
+    table.setEntryCount(count_ + n);
+    lastItemSubtype = lastSubtype;
+    deliverEntries();  // which counts from entry 1 again
+    endBatch();
+  }
 
   // Entries that the caller writes straight into the open batch, for items that
   // addOutputItem would only append (the main loop's plain items): the next entry, and the

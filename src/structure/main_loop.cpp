@@ -383,11 +383,12 @@ bool MainLoop::passPlainItemsIn() {
       it.subtype = ' ';
       it.setChar('.');
       scanner.scanPosition = ++p;
-      if (entry != first)
-        batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
-                                static_cast<char>(lastVerdict >> 48));
       words = 0;
-      run_.formatter.formatFullStop();
+      if (entry != first)
+        run_.formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
+                                           static_cast<char>(lastVerdict >> 48));
+      else
+        run_.formatter.formatFullStop();
       if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
         return false;
       // The Indent is cleared; the Mark and LastItemSubtype are as they were.
