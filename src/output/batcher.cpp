@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kEntryTypeByte = 13;
 }  // namespace
 
-Batcher::Batcher(Run& run) : run_(run), item_(run.item) {
+Batcher::Batcher(Run& run) : run_(run), modules_(run.modules), item_(run.item) {
   putText(hookName, sizeof hookName, run.options.hook);
   std::memset(lastVerb, ' ', sizeof lastVerb);
 }
@@ -22,13 +22,6 @@ inline bool Batcher::prepareBatch() {
   }
   emptyBatch();
   return true;
-}
-
-inline void Batcher::deliverEntries() {
-  run_.modules.call(std::string_view(hookName, sizeof hookName), {table.bytes});
-  // EntryCount as the hook left it; the entries are not read back.
-  table.setEntryCursor(table.entryCount() + 1);
-  emptyBatch();
 }
 
 void Batcher::addAtBoundary() {
@@ -62,13 +55,10 @@ void Batcher::addAtBoundary() {
   append();
 }
 
-// addAtBoundary for a full stop, the commonest boundary: the same steps without the tests
-// for the other kinds of item.
-void Batcher::addFullStop() {
-  if (state == BatcherState::BatchOpen)
-    deliverEntries();
-  else if (state == BatcherState::Finished || !prepareBatch())
-    return;
+// addFullStop with no batch open: the table emptied, as addAtBoundary empties it, unless the
+// input has ended.
+void Batcher::addFullStopAtNoBatch() {
+  if (state == BatcherState::Finished || !prepareBatch()) return;
   endBatch();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "output/hook_table.h"
+#include "runtime/modules.h"
 #include "scan/source_item.h"
 
 namespace qm {
@@ -17,6 +18,9 @@ enum class BatcherState { NoBatch, BatchOpen, Finished };
 class Batcher {
  public:
   explicit Batcher(Run& run);
+  // The hook site points into this object's own name field.
+  Batcher(const Batcher&) = delete;
+  Batcher& operator=(const Batcher&) = delete;
 
   // Takes run.item. Most items join an open batch that they neither close nor find full;
   // that path is inline, every other one goes through addAtBoundary().
@@ -48,8 +52,23 @@ class Batcher {
   }
   void deliverBatch();
   // addOutputItem() for a full stop (Type "."): it closes the open batch, which is delivered,
-  // and joins no batch itself.
-  void addFullStop();
+  // and joins no batch itself. Inline: most sentences end here, with a batch open.
+  void addFullStop() {
+    if (state != BatcherState::BatchOpen) {
+      addFullStopAtNoBatch();
+      return;
+    }
+    deliverEntries();
+    endBatch();
+  }
+  // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
+  // are delivered at once.
+  void addFullStopAfter(std::uint32_t n, char lastSubtype) {
+    table.setEntryCount(count_ + n);
+    lastItemSubtype = lastSubtype;
+    deliverEntries();  // which counts from entry 1 again
+    endBatch();
+  }
 
   // Entries that the caller writes straight into the open batch, for items that
   // addOutputItem would only append (the main loop's plain items): the next entry, and the
@@ -95,7 +114,14 @@ class Batcher {
   // finished (false).
   bool prepareBatch();
   // The entries to the hook, and the table emptied; the batch's state as it was.
-  void deliverEntries();
+  void deliverEntries() {
+    void* const params[] = {table.bytes};
+    modules_.call(hookSite_, params, 1);
+    // EntryCount as the hook left it; the entries are not read back.
+    table.setEntryCursor(table.entryCount() + 1);
+    emptyBatch();
+  }
+  void addFullStopAtNoBatch();  // addFullStop() when no batch is open
   void emptyBatch() {
     count_ = 0;
     nextEntry_ = table.entry(1);
@@ -128,6 +154,7 @@ class Batcher {
   }
 
   Run& run_;
+  Modules& modules_;        // run.modules
   const SourceItem& item_;  // run.item
   std::uint32_t count_ = 0;  // the entries of the batch being filled
   unsigned char* nextEntry_ = table.entry(1);  // entry count_ + 1
@@ -135,6 +162,8 @@ class Batcher {
   // starts (BatchLimit as the hook may have left it); 0 at any other state, so that one
   // compare tells whether an item can join the batch.
   std::uint32_t openLimit_ = 0;
+  // The hook, looked up at the first batch: hookName is set once, at construction.
+  ModuleSite hookSite_{std::string_view(hookName, sizeof hookName)};
 };
 
 }  // namespace qm

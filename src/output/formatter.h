@@ -44,12 +44,14 @@ class Formatter {
   // formatOutputItem() at Normal for a full stop (Type "."): the sentence ends, every IF level
   // with it.
   void formatFullStop() {
-    ifDepth = 0;
-    currentIndent = 0;
-    item_.indent = 0;
-    outputWordCount_ = 0;
-    sentenceWordCount_ = 0;
+    endSentence();
     batcher_.addFullStop();
+  }
+  // The same after n entries (n > 0) were written into the open batch as
+  // Batcher::appendedEntries(n, lastSubtype) takes them.
+  void formatFullStopAfter(std::uint32_t n, char lastSubtype) {
+    endSentence();
+    batcher_.addFullStopAfter(n, lastSubtype);
   }
 
   // The Indent that an item gets at Normal, unless a word rule changes it.
@@ -72,6 +74,13 @@ class Formatter {
   std::int32_t currentIndent = 0;
 
  private:
+  void endSentence() {
+    ifDepth = 0;
+    currentIndent = 0;
+    item_.indent = 0;
+    outputWordCount_ = 0;
+    sentenceWordCount_ = 0;
+  }
   // An item that is not an area-A item, from the word rules on.
   void formatOrdinary();
   void formatWord() {

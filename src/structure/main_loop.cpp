@@ -63,19 +63,26 @@ class PaddedWord {
 #endif
 };
 
+// Bytes 0-7 of an entry at each position of a line, for an item of Size 0: Size, InputColumn
+// (the position) and OutputColumn's first two bytes, all big-endian. An item's entry takes
+// them with one copy, and its Size (below 256) in byte 2.
+inline constexpr auto kEntryFront = [] {
+  struct Table {
+    unsigned char at[linescan::kScanLimit + 2][8] = {};
+  } t;
+  for (unsigned p = 0; p <= linescan::kScanLimit + 1; ++p) {
+    t.at[p][3] = static_cast<unsigned char>(p >> 16);
+    t.at[p][4] = static_cast<unsigned char>(p >> 8);
+    t.at[p][5] = static_cast<unsigned char>(p);
+  }
+  return t;
+}();
+
 // Size and InputColumn into bytes 0-5 of an entry, and zeros into bytes 6-7 (the high bytes
-// of OutputColumn, zero for every column): one store where the byte order allows.
-inline void putSizeAndColumn(unsigned char* entry, std::uint32_t size, std::uint32_t column) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const std::uint64_t front =
-      __builtin_bswap64((std::uint64_t{size} << 40) | (std::uint64_t{column} << 16));
-  std::memcpy(entry, &front, 8);
-#else
-  SourceItem::putEntryField(entry + 0, size);
-  SourceItem::putEntryField(entry + 3, column);
-  entry[6] = 0;
-  entry[7] = 0;
-#endif
+// of OutputColumn, zero for every column). Position p is at most kScanLimit + 1.
+inline void putSizeAndColumn(unsigned char* entry, std::uint8_t size, unsigned p) {
+  std::memcpy(entry, kEntryFront.at[p], 8);
+  entry[2] = size;
 }
 
 // Bytes 8-15 of a word's entry: `middle` (see passPlainItemsIn) with the look-up's verdict,
@@ -296,16 +303,21 @@ bool MainLoop::passPlainItemsIn() {
         continue;
       }
       if (line[p - 1] == ' ') {
-        const unsigned q = linescan::skipSpaces(line, p + 1, limit);
-        if (q > limit) {  // trailing spaces make no item
-          p = q;
-          continue;
+        // Most runs are a single space, and then the item after it lies within the line (the
+        // position after the line is a space).
+        unsigned q = p + 1;
+        if (line[p] == ' ') {
+          q = linescan::skipSpaces(line, p + 1, limit);
+          if (q > limit) {  // trailing spaces make no item
+            p = q;
+            continue;
+          }
         }
         if (entry == roomEnd) [[unlikely]] {
           if (!openRoom()) break;
         }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
-        putSizeAndColumn(entry, 1, p);
+        std::memcpy(entry + 3, kEntryFront.at[p] + 3, 4);  // Size 1 is in the head
         std::memset(entry + 16, ' ', kHookEntrySize - 16);
         entry += kHookEntrySize;
         p = q;  // spaces end at an item within the line: straight on to it
@@ -347,7 +359,7 @@ bool MainLoop::passPlainItemsIn() {
       if (entry == roomEnd) [[unlikely]] {
         if (!openRoom()) break;
       }
-      putSizeAndColumn(entry, static_cast<std::uint32_t>(n), p);
+      putSizeAndColumn(entry, static_cast<std::uint8_t>(n), p);
       putWordMiddle(entry, wordMiddle, verdict);
       word.storeTo(entry + 15);
       std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
@@ -371,11 +383,12 @@ bool MainLoop::passPlainItemsIn() {
       it.subtype = ' ';
       it.setChar('.');
       scanner.scanPosition = ++p;
-      if (entry != first)
-        batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
-                                static_cast<char>(lastVerdict >> 48));
       words = 0;
-      run_.formatter.formatFullStop();
+      if (entry != first)
+        run_.formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
+                                           static_cast<char>(lastVerdict >> 48));
+      else
+        run_.formatter.formatFullStop();
       if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
         return false;
       // The Indent is cleared; the Mark and LastItemSubtype are as they were.

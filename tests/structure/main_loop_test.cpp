@@ -362,3 +362,37 @@ TEST(MainLoop, WordsAroundTheBlockLengths) {
     }
   EXPECT_EQ(got, expected);
 }
+
+// Plain words of a logical line joined from continuation records, at columns beyond 255:
+// each keeps its full InputColumn.
+TEST(MainLoop, PlainItemsKeepColumnsBeyondOneByte) {
+  std::string logical = "       01  LIST VALUE";
+  logical.resize(72, ' ');
+  Lines source = {"       DATA DIVISION.", logical};
+  for (int k = 1; k <= 14; ++k) {  // to position 926
+    std::string text;
+    for (int i = 1; text.size() < 50; ++i)
+      text += "Q" + std::to_string(k) + "X" + std::to_string(i) + " ";
+    text.resize(61, ' ');
+    source.push_back("      -    " + text);
+    logical += text;
+  }
+  source.push_back("           F.");
+  Lines expected;
+  for (std::size_t i = 72; i < logical.size(); ++i)
+    if (logical[i] != ' ' && logical[i - 1] == ' ') {
+      const std::size_t end = std::min(logical.find(' ', i), logical.size());
+      expected.push_back(logical.substr(i, end - i) + "@" + std::to_string(i + 1));
+    }
+  expected.push_back("F@12");
+  Traced t = runSource(source);
+  EXPECT_EQ(t.result.exitCode, 0);
+  Lines words;  // every word item, as text@column
+  for (const TracedCall& call : t.calls)
+    for (const TracedEntry& e : call.entries)
+      if (e.type == "W")
+        words.push_back(e.text.substr(0, e.text.find(' ')) + "@" + std::to_string(e.inputColumn));
+  const auto value = std::find(words.begin(), words.end(), "VALUE@17");
+  ASSERT_NE(value, words.end());
+  EXPECT_EQ(Lines(value + 1, words.end()), expected);
+}
