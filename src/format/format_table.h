@@ -143,8 +143,15 @@ inline std::uint64_t FormatTable::plainVerdict(const char* key32, unsigned slot)
 
 #if defined(__SSE2__)
 inline std::uint64_t FormatTable::plainVerdict(__m128i lo, __m128i hi, unsigned slot) const {
+#if defined(__x86_64__) || defined(_M_X64)
   const auto first8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo));
   const auto next8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lo, lo)));
+#else  // no 64-bit moves out of a register on a 32-bit machine
+  alignas(16) char head[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(head), lo);
+  const std::uint64_t first8 = load8(head);
+  const std::uint64_t next8 = load8(head + 8);
+#endif
   unsigned i = homeSlotOf(first8, next8);
   for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
     const PlainKey& k = plainKeys_[e];
