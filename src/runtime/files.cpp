@@ -288,16 +288,18 @@ void OutputFile::put(std::string_view bytes) {
 // The first kOutputBlock bytes to the stream; what a line built past the block's end left
 // after them moves to the front.
 void OutputFile::writeBlock() {
-  if (std::fwrite(block_.get(), 1, kOutputBlock, fp_) != kOutputBlock) failed_ = true;
-  written_ += kOutputBlock;
+  const std::size_t n = std::fwrite(block_.get(), 1, kOutputBlock, fp_);
+  if (n != kOutputBlock) failed_ = true;
+  written_ += n;  // what reached the file: after a short write the cut leaves no gap of zeros
   pending_ -= kOutputBlock;
   std::memmove(block_.get(), block_.get() + kOutputBlock, pending_);
 }
 
 void OutputFile::flushPending() {
   if (pending_ == 0) return;
-  if (std::fwrite(block_.get(), 1, pending_, fp_) != pending_) failed_ = true;
-  written_ += pending_;
+  const std::size_t n = std::fwrite(block_.get(), 1, pending_, fp_);
+  if (n != pending_) failed_ = true;
+  written_ += n;
   pending_ = 0;
 }
 
