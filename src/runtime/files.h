@@ -143,7 +143,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { close(); }
 
-  bool open(const FileSystem& fs, std::string_view name);  // creates or empties; false on failure
+  // Creates the file, or replaces what an existing one holds (written over in place, see
+  // openForRewrite); false on failure.
+  bool open(const FileSystem& fs, std::string_view name);
   void writeAfterLines(std::string_view text, int lines);
   void writeAfterPage(std::string_view text);
   void writeRaw(std::string_view bytes);  // bytes as they are (for files with LF line ends)

@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qm {
 
@@ -94,22 +91,9 @@ class Modules {
 
   ModuleEntry lookUp(std::string_view nameField) {
     for (const Remembered& r : remembered_)
-      if (r.size == nameField.size() && sameText(r.text, nameField)) return r.entry;
+      if (r.size == nameField.size() && std::memcmp(r.text, nameField.data(), r.size) == 0)
+        return r.entry;
     return find(nameField);
-  }
-  // A remembered text (at most 32 characters) against a field of its size: one of 16 to 32
-  // characters (the hook name's 30) as the two blocks of 16 that begin and end it.
-  static bool sameText(const char* text, std::string_view field) {
-    const std::size_t n = field.size();
-#if defined(__SSE2__)
-    if (n >= 16) {
-      const auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(at(text), at(field.data())),
-                                         _mm_cmpeq_epi8(at(text + n - 16), at(field.data() + n - 16)));
-      return _mm_movemask_epi8(same) == 0xFFFF;
-    }
-#endif
-    return std::memcmp(text, field.data(), n) == 0;
   }
   int enter(ModuleEntry entry, void* const* params, std::size_t count) {
     const int rc = entry(run_, params, count);

@@ -38,6 +38,16 @@ class Scanner {
     item.subtype = ' ';
     return true;
   }
+  // cutPunctuation for a full stop known to stand at position p in front of a space or the
+  // end of the line.
+  void cutFullStop(SourceItem& item, unsigned p) {
+    startItem(item, p);
+    item.type = '.';
+    item.size = 1;
+    item.setChar('.');
+    item.subtype = ' ';
+    scanPosition = p + 1;
+  }
 
   ScannerState state = ScannerState::NewLine;
   unsigned scanPosition = 1;

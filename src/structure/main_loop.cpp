@@ -376,13 +376,7 @@ bool MainLoop::passPlainItemsIn() {
       // The commonest of them, a full stop, cut as cutPunctuation cuts it and passed as the
       // formatter passes it: the sentence and its batch end. (The word counts that handOn
       // would add to are cleared by the full stop.)
-      it.size = 1;
-      it.inputColumn = p;
-      it.outputColumn = 0;
-      it.type = '.';
-      it.subtype = ' ';
-      it.setChar('.');
-      scanner.scanPosition = ++p;
+      scanner.cutFullStop(it, p++);
       words = 0;
       if (entry != first)
         run_.formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
@@ -405,10 +399,7 @@ bool MainLoop::passPlainItemsIn() {
       return false;
     }
     if (entry != first) handOn();
-    if (it.type == '.')
-      run_.formatter.formatFullStop();  // the commonest: the sentence and its batch end
-    else
-      passItem();
+    passItem();  // a comma or semicolon (a full stop was taken above)
     if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
       return false;
     if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
