@@ -3,7 +3,7 @@
 # syntax check (the check a user would otherwise run) and cat as the floor, several runs
 # each. Prints the medians, the ratios, quillmap's throughput and its peak resident memory
 # for LINES and for ten times LINES, and whether the targets are met.
-#   bench/compare.sh [BUILD_DIR] [LINES] [RUNS]
+#   bench/compare.sh [BUILD_DIR] [LINES] [RUNS]      (QUILLMAP_BENCH_PIN=0: not pinned)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-bench}
@@ -37,6 +37,17 @@ peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 # The programs take turns, run by run, after one warm-up run each: a shared machine whose
 # speed drifts during the measurement then slows all of them alike, and the ratios hold.
+# They also all run on one processor, the one the script starts on (QUILLMAP_BENCH_PIN=0
+# lets the system place them). On a virtual machine a processor that has been idle may run
+# the same work up to half as fast again as a busy one (its host shares it out), and the
+# system tends to start a short process on an idle processor: unpinned, a 20 ms run is
+# timed on a slow processor and a 3 s run mostly on a fast one. Pinned to one processor,
+# which the programs keep busy by turns, each is timed in the same state.
+placement="unpinned"
+if [ "${QUILLMAP_BENCH_PIN:-1}" != 0 ] && command -v taskset >/dev/null; then
+  cpu=$(awk '{print $39}' /proc/self/stat 2>/dev/null || true)
+  if [ -n "$cpu" ] && taskset -cp "$cpu" $$ >/dev/null 2>&1; then placement="pinned to processor $cpu"; fi
+fi
 have_cobc=0
 command -v cobc >/dev/null && have_cobc=1
 "$build/quillmap" BIG.CBL >/dev/null 2>&1 || true
@@ -53,7 +64,7 @@ c=$(median <c.times)
 rss=$(peak_kb "$build/quillmap" BIG.CBL)
 rss10=$(peak_kb "$build/quillmap" HUGE.CBL)
 mbs=$(echo "$bytes / $q / 1000000" | bc -l)
-echo "source: $lines lines, $bytes bytes (generated); $runs runs each, medians"
+echo "source: $lines lines, $bytes bytes (generated); $runs runs each, medians, $placement"
 printf 'quillmap            %8.4f s  %7.1f MB/s\n' "$q" "$mbs"
 printf 'cat                 %8.4f s\n' "$c"
 printf 'peak RSS            %s KB at %s lines, %s KB at %s lines\n' "$rss" "$lines" "$rss10" "$((lines * 10))"
