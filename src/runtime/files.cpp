@@ -310,7 +310,7 @@ void OutputFile::flushPending() {
 void OutputFile::makeRoom(std::size_t room) {
   if (!block_) {  // a file never opened
     blockSize_ = kOutputBlock + kMaxLineRoom + 2;
-    block_ = std::make_unique<char[]>(blockSize_);
+    block_ = std::make_unique_for_overwrite<char[]>(blockSize_);  // each byte written before read
   }
   if (pending_ + room + 2 > blockSize_) {
     if (fp_ && pending_ >= kOutputBlock)
