@@ -92,18 +92,8 @@ class Layouter {
       }
       if (depth == kMaxDepth) return false;  // cannot happen with two-digit levels
       Frame& f = stack_[depth++];
-      f = Frame{x.level, j, 0, 0, 0};
+      openGroup(f, j, next);
       innerLevel = x.level;
-      if (x.redefines) {
-        f.maxEnd = next;
-        if (x.object >= 0) next = e_[x.object].currentStart;
-      }
-      f.start = next;
-      x.currentStart = next;
-      if (!x.placed) {
-        x.firstStart = next;
-        x.placed = true;
-      }
       if (x.occurs > 1) {
         f.outerMaxEnd = f.maxEnd;
         f.maxEnd = 0;
@@ -117,7 +107,8 @@ class Layouter {
   }
 
   // The end of group f at entry `end` in the one pass, `depth` groups still open around it;
-  // returns the position after it. What group() does after its members.
+  // returns the position after it. An OCCURS group's later occurrences are moved into place
+  // first; the rest is endGroup(), as group() ends a group.
   std::int64_t closeGroup(Frame& f, int end, std::int64_t next, int depth) {
     LayoutEntry& x = e_[f.index];
     x.memberEnd = end;
@@ -132,12 +123,41 @@ class Layouter {
       }
       f.maxEnd = std::max(f.outerMaxEnd, reach);
     }
-    std::int64_t size = next - f.start;
-    if (n > 0) size /= n;
-    x.size = size;
-    if (x.redefines) next = f.maxEnd = std::max(next, f.maxEnd);
-    if (depth > 0) stack_[depth - 1].maxEnd = std::max(stack_[depth - 1].maxEnd, f.maxEnd);
+    endGroup(f, next, depth - 1);
     return next;
+  }
+
+  // Group g begins at `next` in frame f: a REDEFINES group at its object, the furthest
+  // position so far kept in the frame.
+  void openGroup(Frame& f, int g, std::int64_t& next) {
+    LayoutEntry& x = e_[g];
+    // Each group starts its own furthest position: one left by an earlier group at the same
+    // depth must not move this one.
+    f = Frame{x.level, g, 0, 0, 0};
+    if (x.redefines) {
+      f.maxEnd = next;
+      if (x.object >= 0) next = e_[x.object].currentStart;
+    }
+    f.start = next;
+    x.currentStart = next;
+    if (!x.placed) {
+      x.firstStart = next;
+      x.placed = true;
+    }
+  }
+
+  // The group of frame f ends at `next`, after its members: its size, where the layout goes
+  // on, and the furthest position of the group around it (frame `outer`, if not negative).
+  void endGroup(Frame& f, std::int64_t& next, int outer) {
+    LayoutEntry& x = e_[f.index];
+    // A group spans all of its members, also when the last of them is a shorter REDEFINES,
+    // and a group without members has size 0.
+    std::int64_t size = next - f.start;
+    if (x.occurs > 0) size /= x.occurs;
+    x.size = size;
+    // A REDEFINES group: the layout goes on after the larger of it and what it overlays.
+    if (x.redefines) next = f.maxEnd = std::max(next, f.maxEnd);
+    if (outer >= 0) stack_[outer].maxEnd = std::max(stack_[outer].maxEnd, f.maxEnd);
   }
 
   // The entries as they were before inOnePass() gave up: nothing placed, no slack found.
@@ -215,32 +235,12 @@ class Layouter {
       return;
     }
     Frame& f = stack_[depth_++];
-    // Each group starts its own furthest position: one left by an earlier group at the same
-    // depth must not move this one.
-    f = Frame{x.level, g, 0, 0, 0};
-    if (x.redefines) {
-      std::int64_t saved = next_;
-      if (x.object >= 0) next_ = e_[x.object].currentStart;
-      f.maxEnd = std::max(f.maxEnd, saved);
-    }
-    f.start = next_;
-    x.currentStart = next_;
-    if (!x.placed) {
-      x.firstStart = next_;
-      x.placed = true;
-    }
+    openGroup(f, g, next_);
     if (x.occurs > 0)
       occurrences(g, f);
     else
       members(g);
-    // A group spans all of its members, also when the last of them is a shorter REDEFINES,
-    // and a group without members has size 0.
-    std::int64_t size = next_ - f.start;
-    if (x.occurs > 0) size /= x.occurs;
-    x.size = size;
-    // A REDEFINES group: the layout goes on after the larger of it and what it overlays.
-    if (x.redefines) next_ = f.maxEnd = std::max(next_, f.maxEnd);
-    if (depth_ >= 2) stack_[depth_ - 2].maxEnd = std::max(stack_[depth_ - 2].maxEnd, f.maxEnd);
+    endGroup(f, next_, depth_ - 2);
     --depth_;
   }
 
