@@ -11,11 +11,19 @@ struct RunOptions {
   std::string hook = "PTHOOK";          // the hook module's name
   std::optional<std::string> source;    // answers the prompt when given
   std::vector<std::string> copyPath;    // COPY expansion: folders searched for copybooks
+  std::vector<std::string> copyExtensions;  // --copy-ext: tried after the built-in list
   bool copybook = false;                // the source is a bare copybook (DATA DIVISION text)
   bool foldCase = false;                // words outside literals taken in upper case
-  std::string rules = "classic";        // layout rules: classic, mf, ibm
+  std::string rules = "classic";        // layout rules: classic, mf, ibm, gnucobol-ibm
   std::string jsonFile;                 // machine-readable layouts, when set
   std::string csvFile;
+  std::string listingFile;              // --listing: a plain-text listing ("-": standard output)
+  std::string htmlFile;                 // --html: a page with a byte map of every record
+  std::string strtableFile;             // --strtable: the vocabulary when the folder has none
+  std::vector<std::string> modulePath;  // --module-path, then QUILLMAP_MODULES: hook libraries
+  // The plain-item loop of the main processing; off, every item takes the general path (the
+  // output is the same, byte for byte: tests and fuzzing compare the two).
+  bool fastPath = true;
 };
 
 }  // namespace qm

@@ -15,6 +15,7 @@
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/modules.h"
+#include "runtime/run_notes.h"
 #include "scan/scanner.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
@@ -43,6 +44,7 @@ class Run {
   FileSystem& files;
   Modules modules;
   int returnCode = 0;
+  RunNotes notes;  // what the front stages left unexpanded; the closing counts
   char sourceFileName[40];
 
   // The main module.

@@ -30,8 +30,14 @@ class FileSystem {
   bool exists(const std::string& name) const;
   MemoryFiles* memory() const { return memory_; }
 
+  // Every file the run reads (the source, the vocabulary, each copybook) is noted here when it
+  // is opened, so that no output of the run can be written over it.
+  void noteInput(const std::string& path) const { inputs_.push_back(path); }
+  const std::vector<std::string>& inputs() const { return inputs_; }
+
  private:
   MemoryFiles* memory_;
+  mutable std::vector<std::string> inputs_;
 };
 
 // Reading: one line gives one record of the requested length. CR ends a line (a following LF
