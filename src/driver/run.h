@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "diagnostics/diagnostics.h"
 #include "driver/options.h"
@@ -27,6 +28,12 @@
 
 namespace qm {
 
+// A place in the source as the user sees it: a file and a line of it, from 1.
+struct SourcePosition {
+  std::string file;
+  unsigned line = 0;
+};
+
 class Run {
  public:
   Run(const RunOptions& options, Console& console, FileSystem& files);
@@ -38,6 +45,10 @@ class Run {
   int execute();
   // Ends the run from anywhere: unwinds to execute(), which closes every file.
   [[noreturn]] void end(int code) { throw RunEnd{code}; }
+
+  // Where the sentence that the hook now receives stands in the source, for the console lines
+  // of the hooks that name a file and a line.
+  SourcePosition sentencePosition() const;
 
   RunOptions options;
   Console& console;
