@@ -23,7 +23,7 @@ namespace qm::data {
 const char* const kDataUsage =
     "usage: quillmap data [-I DIR]... [--copy-ext EXT]... [--copybook] [--fold-case]\n"
     "                     [--rules mf|ibm|gnucobol-ibm] [--strtable FILE] [--record NAME]\n"
-    "                     [--recfm f|v|vb|text] [--lrecl N] [--encoding NAME]\n"
+    "                     [--recfm f|v|vb|gnucobol-v|text] [--lrecl N] [--encoding NAME]\n"
     "                     [--redefines NAME=OTHER]... [--when FIELD=VALUE:NAME]...\n"
     "                     [--csv FILE] [--jsonl FILE] [--dump [--from N] [--count M]]\n"
     "                     [--check] [--threads N] [--offset N] [--length N]\n"
@@ -39,7 +39,8 @@ const char* const kDataHelp =
     "  --record NAME       the 01-level record to read with (needed when there are several)\n"
     "  --rules R           layout rules: mf (default), ibm or gnucobol-ibm\n"
     "  --recfm F           f: fixed length (default); v: a 4-byte RDW before each record;\n"
-    "                      vb: blocks with a BDW; text: lines\n"
+    "                      vb: blocks with a BDW; gnucobol-v: GnuCOBOL's variable\n"
+    "                      records (a header giving the data's length); text: lines\n"
     "  --lrecl N           fixed records of N bytes (default: the record's size, or the\n"
     "                      length its OCCURS DEPENDING ON counts give)\n"
     "  --encoding NAME     cp037, cp273, cp277, cp278, cp280, cp284, cp285, cp297, cp500,\n"
@@ -170,10 +171,11 @@ bool parseDataArguments(const std::vector<std::string_view>& args, DataOptions& 
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       if (v == "f" || v == "fb") o.format = RecordFormat::Fixed;
       else if (v == "v") o.format = RecordFormat::Variable;
+      else if (v == "gnucobol-v") o.format = RecordFormat::GnuCobolVariable;
       else if (v == "vb") o.format = RecordFormat::VariableBlocked;
       else if (v == "text") o.format = RecordFormat::Text;
       else {
-        error = "--recfm needs f, v, vb or text, not '" + std::string(value) + "'";
+        error = "--recfm needs f, v, vb, gnucobol-v or text, not '" + std::string(value) + "'";
         return false;
       }
     } else if (name == "--encoding") {
@@ -338,6 +340,7 @@ std::string formatText(RecordFormat f, std::int64_t lrecl) {
       return lrecl > 0 ? "fixed-length records of " + std::to_string(lrecl) + " bytes"
                        : "records of the length their OCCURS DEPENDING ON counts give";
     case RecordFormat::Variable: return "variable-length records with an RDW";
+    case RecordFormat::GnuCobolVariable: return "variable-length records with GnuCOBOL's header";
     case RecordFormat::VariableBlocked: return "variable-length records in blocks with a BDW";
     case RecordFormat::Text: return "lines of text";
   }

@@ -164,14 +164,16 @@ std::size_t RecordReader::frame(const std::vector<unsigned char>& b, std::size_t
         pos += static_cast<std::size_t>(len);
         break;
       }
-      case RecordFormat::Variable: {
+      case RecordFormat::Variable:
+      case RecordFormat::GnuCobolVariable: {
         if (avail < 4) {
           if (!eof_) return pos;
           stop("record " + num(number_) + " at byte " + num(at) + ": " + num(avail) +
                " bytes are left, too few for an RDW: not read");
           return filled;
         }
-        const std::size_t len = (std::size_t{p[0]} << 8) | p[1];
+        const std::size_t len = ((std::size_t{p[0]} << 8) | p[1]) +
+                                (s_.format == RecordFormat::GnuCobolVariable ? 4 : 0);
         if (len < 4 || p[2] != 0 || p[3] != 0) {
           stop("record " + num(number_) + " at byte " + num(at) + ": the RDW " + hex(p, 4) +
                " is not valid (a length of at least 4 and two zero bytes): the rest of the "

@@ -12,7 +12,10 @@
 
 namespace qm::data {
 
-enum class RecordFormat : unsigned char { Fixed, Variable, VariableBlocked, Text };
+// Variable: the mainframe's RDW, whose length counts its own 4 bytes; GnuCobolVariable:
+// GnuCOBOL's record header of the same shape (its default variable sequential format), whose
+// length counts the data only.
+enum class RecordFormat : unsigned char { Fixed, Variable, GnuCobolVariable, VariableBlocked, Text };
 
 struct RecordRef {
   std::uint64_t number;      // from 1 (from the first record of the range for --offset)
