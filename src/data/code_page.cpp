@@ -133,6 +133,12 @@ bool CodePage::load(std::string_view given, std::string& error) {
     if (family_ == CharsetFamily::Utf8) s.assign(1, static_cast<char>(b));
     chars_[b].length = static_cast<unsigned char>(s.size());
     std::memcpy(chars_[b].text, s.data(), s.size());
+    const bool wide = s.size() != 1 || !valid_[b] || (family_ == CharsetFamily::Utf8 && b >= 0x80);
+    const char c = s[0];
+    class_[b] = static_cast<unsigned char>(
+        (wide ? kWide : 0) | (!wide && (c == ',' || c == '"' || c == '\r' || c == '\n') ? kCsvSpecial : 0) |
+        (!wide && (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? kJsonSpecial : 0));
+    narrow_[b] = wide ? '?' : c;
   }
   buildZoned();
   return true;

@@ -31,6 +31,12 @@ class CodePage {
   const Char& decode(unsigned char b) const { return chars_[b]; }
   // False for a byte that stands for no character (above 0x7F in ASCII).
   bool valid(unsigned char b) const { return valid_[b]; }
+  // What a byte's character is, for the text loop: kWide for one that is not a single valid
+  // UTF-8 byte; kCsvSpecial and kJsonSpecial for those that CSV must quote and JSON escape.
+  static constexpr unsigned char kWide = 1, kCsvSpecial = 2, kJsonSpecial = 4;
+  unsigned char charClass(unsigned char b) const { return class_[b]; }
+  // The character of a byte whose class has no kWide.
+  char narrow(unsigned char b) const { return narrow_[b]; }
 
   // Zoned decimal. digit(b): the digit of a byte that holds a plain digit, else -1.
   int digit(unsigned char b) const { return digit_[b]; }
@@ -57,6 +63,8 @@ class CodePage {
   std::string iconv_;
   Char chars_[256];
   bool valid_[256];
+  unsigned char class_[256];
+  char narrow_[256];
   signed char digit_[256];
   SignedDigit signed_[256];
   std::uint32_t codePoint_[256];  // for encode()

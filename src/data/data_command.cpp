@@ -479,6 +479,7 @@ int dataCommand(const std::vector<std::string_view>& args) {
   outputs.json = !o.jsonFile.empty();
   outputs.check = o.check;
   outputs.padWithSpaces = o.format == RecordFormat::Text;
+  outputs.columns = o.layout.fastPath;  // --no-fast-path: every row by the general walk
   using Length = RecordWorker::Outputs::Length;
   outputs.length = o.format == RecordFormat::Text ? Length::NotLonger
                    : o.format == RecordFormat::Fixed ? Length::Any

@@ -241,19 +241,29 @@ Fault FieldDecoder::text(const DataField& f, const unsigned char* p, TextOut& ou
       i += len;
     }
     out.add(std::string_view(reinterpret_cast<const char*>(p), n));
+    textClass_ = CodePage::kCsvSpecial | CodePage::kJsonSpecial;
     return Fault::None;
   }
   char* r = out.room(3 * n);
   std::size_t len = 0;
+  unsigned acc = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const CodePage::Char& c = cp_.decode(p[i]);
-    if (!cp_.valid(p[i])) {
-      out.resize(start);
-      return Fault::BadCharacter;
+    const unsigned char b = p[i];
+    const unsigned char cls = cp_.charClass(b);
+    if (cls & CodePage::kWide) [[unlikely]] {
+      if (!cp_.valid(b)) {
+        out.resize(start);
+        return Fault::BadCharacter;
+      }
+      const CodePage::Char& c = cp_.decode(b);
+      std::memcpy(r + len, c.text, 3);
+      len += c.length;
+      continue;
     }
-    std::memcpy(r + len, c.text, 3);
-    len += c.length;
+    r[len++] = cp_.narrow(b);
+    acc |= cls;
   }
+  textClass_ = static_cast<unsigned char>(acc);
   out.commit(len);
   return Fault::None;
 }
@@ -347,13 +357,15 @@ Fault FieldDecoder::decode(const DataField& f, const unsigned char* p, TextOut& 
       return text(f, p, out);
     case FieldKind::National:
       type = ValueType::Text;
+      textClass_ = CodePage::kCsvSpecial | CodePage::kJsonSpecial;
       return national(f, p, out);
     case FieldKind::Dbcs:
       type = ValueType::Text;
+      textClass_ = CodePage::kCsvSpecial | CodePage::kJsonSpecial;
       return dbcs(f, p, out);
     case FieldKind::Zoned:
     case FieldKind::Packed: {
-      digits_.resize(2 * n + 1);
+      if (digits_.size() < 2 * n + 1) digits_.resize(2 * n + 1);
       bool negative = false;
       const Fault fault = f.kind == FieldKind::Zoned ? zoned(f, p, digits_.data(), negative)
                                                      : packed(f, p, digits_.data(), negative);
@@ -402,7 +414,7 @@ Fault FieldDecoder::integer(const DataField& f, const unsigned char* p, std::int
     return Fault::None;
   }
   if (f.kind != FieldKind::Zoned && f.kind != FieldKind::Packed) return Fault::CountOutOfRange;
-  digits_.resize(2 * n + 1);
+  if (digits_.size() < 2 * n + 1) digits_.resize(2 * n + 1);
   bool negative = false;
   const Fault fault = f.kind == FieldKind::Zoned ? zoned(f, p, digits_.data(), negative)
                                                  : packed(f, p, digits_.data(), negative);

@@ -72,6 +72,9 @@ class FieldDecoder {
   // Appends the value of `f` from its `f.size` bytes at `p`; on a fault nothing is appended.
   // `type` tells how the text is to be written.
   Fault decode(const DataField& f, const unsigned char* p, TextOut& out, ValueType& type);
+  // After a text value: the CodePage classes of its characters together (kCsvSpecial,
+  // kJsonSpecial), so that a writer looks for quotes and escapes only where there are some.
+  unsigned char textClass() const { return textClass_; }
   // The value of a numeric item as an integer (its implied point ignored), for counts.
   Fault integer(const DataField& f, const unsigned char* p, std::int64_t& value);
 
@@ -86,6 +89,7 @@ class FieldDecoder {
   const CodePage& cp_;
   void* dbcs_ = nullptr;  // iconv descriptor for double-byte text, opened at first use
   bool dbcsFailed_ = false;
+  unsigned char textClass_ = 0;
   std::string digits_;
   std::string scratch_;
 };

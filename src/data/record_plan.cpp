@@ -126,7 +126,47 @@ bool RecordPlan::build(const DataRecord& record, const CodePage& cp,
     }
     whens_.push_back(std::move(rule));
   }
+  makeColumns();
   return true;
+}
+
+struct RecordPlan::ColumnCollector {
+  static constexpr bool kWantsHidden = true;
+  RecordPlan& plan;
+  State& state;
+  void beginTable(int, bool) {}
+  void endTable(int, bool) {}
+  void beginGroup(int, bool, std::int64_t) {}
+  void endGroup(int, bool) {}
+  void item(int i, bool, std::int64_t offset) {
+    const DataField& f = plan.field(i);
+    if (!f.elementary() || f.filler || f.kind == FieldKind::Renames) return;
+    Column c{i, -1, 0, offset, plan.odoBefore_[static_cast<std::size_t>(i)],
+             static_cast<int>(plan.needs_.size()), 0};
+    for (int a = i; a >= 0; a = plan.field(a).parent) {
+      const auto ua = static_cast<std::size_t>(a);
+      if (plan.setOf_[ua] >= 0) {
+        plan.needs_.push_back({plan.setOf_[ua], plan.altOf_[ua]});
+        ++c.needCount;
+      }
+      // A variable table encloses no other table: its occurrence is the outermost one.
+      if (plan.odoOf_[ua] >= 0) {
+        c.odo = plan.odoOf_[ua];
+        c.occurrence = state.indices.front();
+      }
+    }
+    plan.columns_.push_back(c);
+  }
+};
+
+void RecordPlan::makeColumns() {
+  columns_.clear();
+  needs_.clear();
+  State state;
+  initState(state);
+  for (std::size_t j = 0; j < odos_.size(); ++j) state.counts[j] = field(odos_[j].table).occurs;
+  ColumnCollector c{*this, state};
+  walk(state, c);
 }
 
 void RecordPlan::initState(State& s) const {

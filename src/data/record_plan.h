@@ -59,6 +59,21 @@ class RecordPlan {
     visit(0, 0, true, s, v);
   }
 
+  // The same item() calls that walk() makes for a visitor that wants hidden items (the CSV
+  // row), from a list of the record's columns made once: no recursion per record. Only
+  // item() is called, and only for named elementary items.
+  template <class V>
+  void walkColumns(State& s, V& v) const {
+    for (const Column& c : columns_) {
+      bool visible = c.odo < 0 || c.occurrence < s.counts[static_cast<std::size_t>(c.odo)];
+      for (int k = c.needFirst; k < c.needFirst + c.needCount; ++k) {
+        const int chosen = s.chosen[static_cast<std::size_t>(needs_[static_cast<std::size_t>(k)].set)];
+        if (chosen >= 0 && chosen != needs_[static_cast<std::size_t>(k)].alternative) visible = false;
+      }
+      v.item(c.field, visible, c.offset - s.shift[static_cast<std::size_t>(c.odoBefore)]);
+    }
+  }
+
   // The item's value, with the faults the walk knows of (past the record's end, a count out of
   // range); nothing appended on a fault.
   Fault decodeAt(int i, std::int64_t offset, const unsigned char* p, std::size_t len,
@@ -80,6 +95,21 @@ class RecordPlan {
     int field, set, alternative;
     std::string value;  // as the field's decoded text is compared
   };
+
+  // One CSV column: an elementary item in one occurrence, with what makes it visible.
+  struct Column {
+    int field;
+    int odo;                  // the variable table it lies in, -1 for none
+    std::int64_t occurrence;  // its occurrence there
+    std::int64_t offset;      // with every table at its maximum
+    int odoBefore;
+    int needFirst, needCount;  // into needs_: the alternatives it lies in
+  };
+  struct Need {
+    int set, alternative;
+  };
+  void makeColumns();
+  struct ColumnCollector;
 
   template <class V>
   void visit(int i, std::int64_t delta, bool visible, State& s, V& v) const {
@@ -122,6 +152,8 @@ class RecordPlan {
   std::vector<int> defaults_;   // per set: --redefines' choice, -1 for all
   std::vector<When> whens_;
   int sets_ = 0;
+  std::vector<Column> columns_;
+  std::vector<Need> needs_;
 };
 
 // Case-insensitive name comparison, as COBOL compares data names.

@@ -116,8 +116,14 @@ struct CsvHeader {
     if (!first) line += ',';
     first = false;
     std::string name = names[static_cast<std::size_t>(i)];
-    for (std::int64_t k : state.indices) name += "_" + std::to_string(k + 1);
-    if (needsQuotes(name)) name = "\"" + name + "\"";
+    for (std::int64_t k : state.indices) {
+      name += '_';
+      name += std::to_string(k + 1);
+    }
+    if (needsQuotes(name)) {
+      name.insert(0, 1, '"');
+      name += '"';
+    }
     line += name;
   }
 };
@@ -141,7 +147,10 @@ std::string csvHeader(const RecordPlan& plan) {
     for (int i = 0; i < n; ++i) {
       const auto ui = static_cast<std::size_t>(i);
       if (!written(plan.field(i)) || seen[names[ui]] < 2 || up[ui] < 0) continue;
-      names[ui] = plan.field(up[ui]).name + "." + names[ui];
+      std::string qualified = plan.field(up[ui]).name;
+      qualified += '.';
+      qualified += names[ui];
+      names[ui] = std::move(qualified);
       up[ui] = plan.field(up[ui]).parent;
       changed = true;
     }
@@ -187,7 +196,8 @@ struct CsvRow {
     ValueType type;
     const Fault fault = w.plan_.decodeAt(i, offset, w.p_, w.len_, w.state_, w.dec_, out, type);
     if (fault == Fault::None) {
-      if (type == ValueType::Text) csvQuoteFrom(out, start, w.scratchText_);
+      if (type == ValueType::Text && (w.dec_.textClass() & CodePage::kCsvSpecial))
+        csvQuoteFrom(out, start, w.scratchText_);
       return;
     }
     if (count) w.invalid(i, fault);
@@ -254,7 +264,7 @@ struct JsonRow {
         out.resize(out.size() - 1);
         return;
       }
-      jsonEscapeFrom(out, start + 1, w.scratchText_);
+      if (w.dec_.textClass() & CodePage::kJsonSpecial) jsonEscapeFrom(out, start + 1, w.scratchText_);
       out.add('"');
       return;
     }
@@ -314,7 +324,8 @@ void RecordWorker::process(const unsigned char* p, std::size_t len, std::uint64_
   bool counted = false;
   if (outputs_.csv) {
     CsvRow row{*this, true};
-    plan_.walk(state_, row);
+    if (outputs_.columns) plan_.walkColumns(state_, row);
+    else plan_.walk(state_, row);
     csv.add('\n');
     counted = true;
   }
@@ -395,8 +406,9 @@ struct DumpRow {
       ValueType type;
       const Fault fault = plan.decodeAt(i, offset, p, len, state, dec, value, type);
       if (fault == Fault::None) {
-        if (type == ValueType::Text) text += "'" + std::string(value.view()) + "'";
-        else text += value.view();
+        if (type == ValueType::Text) text += '\'';
+        text += value.view();
+        if (type == ValueType::Text) text += '\'';
       } else {
         text += "INVALID: ";
         text += faultText(fault);

@@ -58,6 +58,7 @@ class RecordWorker {
   struct Outputs {
     bool csv = false, json = false, check = false;
     bool padWithSpaces = false;  // line-sequential records: a short line is padded
+    bool columns = true;  // CSV rows from the plan's column list (off: by the general walk)
     // How a record's length is held against the one its layout gives: not at all (fixed),
     // exactly (records with an RDW), or only a longer one (lines, whose trailing spaces go).
     enum class Length : unsigned char { Any, Exact, NotLonger } length = Length::Any;

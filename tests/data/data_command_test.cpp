@@ -204,6 +204,9 @@ TEST(DataCommand, ThreadsAndBlocksChangeNoByte) {
         EXPECT_EQ(r.files.at("O.JSON"), one.files.at("O.JSON")) << what;
         EXPECT_EQ(r.errors, one.errors) << what;
       }
+    // The CSV rows by the general walk instead of the column list.
+    const auto general = runData(kVar, fm.data, with(fm.args, {"--no-fast-path", "--csv", "O.CSV"}));
+    EXPECT_EQ(general.files.at("O.CSV"), one.files.at("O.CSV")) << fm.name;
     const auto check1 = runData(kVar, fm.data, with(fm.args, {"--threads", "1", "--check"}));
     const auto check8 = runData(kVar, fm.data,
                                 with(fm.args, {"--threads", "8", "--block-size", "100", "--check"}));
