@@ -624,7 +624,7 @@ int dataCommand(const std::vector<std::string_view>& args) {
     say(o.dataFile + ": " + plural(total.invalidValues(), "invalid value", "invalid values") +
         " in " + plural(total.invalidRecords, "record", "records") + " (" +
         recordList(total.firstInvalid, total.firstInvalidCount, total.invalidRecords) +
-        "), written as !X'hex' (see --check)");
+        "), written as the hex of their bytes (see --check)");
   return invalid ? 1 : 0;
 }
 

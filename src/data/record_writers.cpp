@@ -406,7 +406,12 @@ struct DumpRow {
       ValueType type;
       const Fault fault = plan.decodeAt(i, offset, p, len, state, dec, value, type);
       if (fault == Fault::None) {
-        if (type == ValueType::Text) text += '\'';
+        if (type == ValueType::Text) {
+          // Control characters as JSON writes them, so that the dump keeps its lines.
+          std::string scratch;
+          jsonEscapeFrom(value, 0, scratch);
+          text += '\'';
+        }
         text += value.view();
         if (type == ValueType::Text) text += '\'';
       } else {

@@ -159,4 +159,17 @@ TEST(DataCheck, RecordTypesPickTheirAlternative) {
   EXPECT_NE(chosen.console.find("invalid values: none\n"), std::string::npos) << chosen.console;
 }
 
+// A numeric record type compares as a number: "1" picks the records whose code is 01.
+TEST(DataCheck, NumericRecordTypeComparesAsANumber) {
+  const std::vector<std::string> rec = {"01 R.", "   05 R-CODE PIC 9(2).", "   05 R-A PIC X(2).",
+                                        "   05 R-B REDEFINES R-A PIC 99."};
+  const auto r = runData(rec, "01AB0242", {"--when", "R-CODE=1:R-A", "--when", "R-CODE=+2.0:R-B",
+                                          "--csv", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.console, "R-CODE,R-A,R-B\n1,AB,\n2,,42\n");
+  const auto bad = runData(rec, "", {"--when", "R-CODE=X:R-A", "--check"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.errors.find("X is not a number, and R-CODE is numeric"), std::string::npos);
+}
+
 }  // namespace

@@ -165,7 +165,42 @@ TEST(EbcdicData, InvalidPackedAndZonedValues) {
             "!X'404040',1,!X'1233',!X'123D'\n123,1,123,123\n");
   EXPECT_EQ(csv.errors,
             "quillmap data: DATA.DAT: 6 invalid values in 3 records (records 2, 3, 4), written "
-            "as !X'hex' (see --check)\n");
+            "as the hex of their bytes (see --check)\n");
+}
+
+// Double-byte text (the layout rules here do not give PIC G its two bytes yet, so the item is
+// made directly): IBM939's DBCS part, full-width A and the DBCS space; and national text
+// with a surrogate pair, and a lone surrogate that is no character.
+TEST(EbcdicData, DoubleByteAndNationalText) {
+  qm::data::CodePage cp;
+  std::string error;
+  ASSERT_TRUE(cp.load("cp037", error));
+  qm::data::FieldDecoder dec(cp);
+  struct Case {
+    qm::data::FieldKind kind;
+    const char* hex;
+    const char* text;  // null: not valid
+  } cases[] = {
+      {qm::data::FieldKind::Dbcs, "42C1 4040", "\xEF\xBC\xA1"},
+      {qm::data::FieldKind::National, "0041 D83D DE00 0020", "A\xF0\x9F\x98\x80"},
+      {qm::data::FieldKind::National, "0041 DC00", nullptr},
+  };
+  for (const Case& c : cases) {
+    qm::data::DataField f;
+    f.kind = c.kind;
+    const std::string bytes = hexBytes(c.hex);
+    f.size = static_cast<std::int64_t>(bytes.size());
+    qm::data::TextOut out;
+    qm::data::ValueType type;
+    const auto fault =
+        dec.decode(f, reinterpret_cast<const unsigned char*>(bytes.data()), out, type);
+    if (!c.text) {
+      EXPECT_EQ(fault, qm::data::Fault::BadCharacter) << c.hex;
+      continue;
+    }
+    EXPECT_EQ(fault, qm::data::Fault::None) << c.hex;
+    EXPECT_EQ(out.view(), c.text) << c.hex;
+  }
 }
 
 }  // namespace
