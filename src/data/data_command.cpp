@@ -1,6 +1,10 @@
 #include "data/data_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -266,45 +270,54 @@ bool parseDataArguments(const std::vector<std::string_view>& args, DataOptions& 
 
 namespace {
 
-// An output of decoded records: a file, or standard output. A write that fails is noted.
+// An output of decoded records: a file, or standard output. The decoded blocks are large and
+// go to the system as they are; a write that fails is noted.
 class Sink {
  public:
   bool open(const std::string& name) {
     name_ = name;
     if (name == "-") {
-      fp_ = stdout;
+      std::cout.flush();
+      fd_ = 1;
       return true;
     }
-    fp_ = std::fopen(name.c_str(), "wb");
-    if (fp_) std::setvbuf(fp_, nullptr, _IOFBF, 1 << 20);
-    return fp_ != nullptr;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    struct stat st;
+    regular_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    return fd_ >= 0;
   }
   void write(std::string_view s) {
-    if (fp_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), fp_) != s.size()) failed_ = true;
+    while (fd_ >= 0 && !failed_ && !s.empty()) {
+      const ssize_t n = ::write(fd_, s.data(), s.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
+      s.remove_prefix(static_cast<std::size_t>(n));
+    }
   }
-  // Closes it; false when a write failed. A failed file is removed, so that none that looks
-  // complete is left.
+  // Closes it; false when a write failed. A failed file is removed (a regular file: not a
+  // device such as /dev/full), so that none that looks complete is left.
   bool close() {
-    if (!fp_) return !failed_;
-    if (std::fflush(fp_) != 0) failed_ = true;
-    if (fp_ != stdout && std::fclose(fp_) != 0) failed_ = true;
-    fp_ = nullptr;
-    if (failed_ && name_ != "-") std::remove(name_.c_str());
+    if (fd_ < 0) return !failed_;
+    if (fd_ != 1 && ::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+    if (failed_ && regular_) ::unlink(name_.c_str());
     return !failed_;
   }
   void abandon() {
-    if (fp_ && fp_ != stdout) {
-      std::fclose(fp_);
-      std::remove(name_.c_str());
+    if (fd_ > 1) {
+      ::close(fd_);
+      if (regular_) ::unlink(name_.c_str());
     }
-    fp_ = nullptr;
+    fd_ = -1;
   }
-  bool active() const { return fp_ != nullptr; }
-  const std::string& name() const { return name_; }
 
  private:
   std::string name_;
-  std::FILE* fp_ = nullptr;
+  int fd_ = -1;
+  bool regular_ = false;
   bool failed_ = false;
 };
 

@@ -3,6 +3,8 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <random>
 
@@ -76,6 +78,11 @@ TEST(DataCommand, QuietLayoutRunAndNoFileBeyondTheOnesNamed) {
                            {"--csv", "-"});
   EXPECT_EQ(bad.console, "A,B\nAA,A\n");
   EXPECT_NE(bad.errors.find("OCCURS count not numeric - taken as 1"), std::string::npos) << bad.errors;
+  // A full disk: the run fails with error 030, and the device stays.
+  const auto full = runData(kRec, data, {"--csv", "/dev/full"});
+  EXPECT_EQ(full.exitCode, 30);
+  EXPECT_EQ(full.console, "Cannot write file /dev/full\nRun time error number: 030\n");
+  EXPECT_EQ(access("/dev/full", F_OK), 0);
   // An output over an input is refused.
   const auto over = runData(kRec, data, {"--csv", "DATA.DAT"});
   EXPECT_EQ(over.exitCode, 2);
