@@ -168,6 +168,11 @@ bool parseDataArguments(const std::vector<std::string_view>& args, DataOptions& 
       o.record = value;
     } else if (name == "--lrecl") {
       if (!needNumber(1)) return false;
+      if (n > static_cast<std::uint64_t>(kLargestRecord)) {
+        error = "--lrecl " + std::string(value) + " is longer than the longest record read (" +
+                std::to_string(kLargestRecord) + ")";
+        return false;
+      }
       o.lrecl = static_cast<std::int64_t>(n);
     } else if (name == "--recfm") {
       std::string v(value);

@@ -112,6 +112,10 @@ void buildRecord(const layout::LayoutTable& table, const RecordLayout* layout, b
     return;
   }
   if (!exact) out.problems.push_back("its sizes reached the layout builder's limit");
+  if (out.size <= 0) out.problems.push_back("it holds no bytes");
+  if (out.size > kLargestRecord)
+    out.problems.push_back("it is " + std::to_string(out.size) + " bytes long, more than the " +
+                           std::to_string(kLargestRecord) + " that the reader holds");
   const bool mainframe = conventions == StorageConventions::Mainframe;
   out.fields.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {

@@ -67,6 +67,9 @@ struct DataField {
   }
 };
 
+// The longest record the reader takes: a record is held whole in memory while it is decoded.
+inline constexpr std::int64_t kLargestRecord = 1 << 30;
+
 struct DataRecord {
   std::string name;
   std::string rules;  // the layout rules it was laid out by

@@ -205,7 +205,8 @@ std::size_t RecordReader::frame(const std::vector<unsigned char>& b, std::size_t
           blen = (std::size_t{p[0]} << 8) | p[1];
           if (p[2] != 0 || p[3] != 0) blen = 0;
         }
-        if (blen < 8) {
+        // A block is held whole: one larger than 64 MB is taken for no BDW.
+        if (blen < 8 || blen > (std::size_t{64} << 20)) {
           stop("block at byte " + num(at) + " (record " + num(number_) + "): the BDW " +
                hex(p, 4) + " is not valid: the rest of the file, " + num(fileSize_ - at) +
                " bytes, is not read");
