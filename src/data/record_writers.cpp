@@ -169,6 +169,15 @@ RecordWorker::RecordWorker(const RecordPlan& plan, const CodePage& cp, Outputs o
     : plan_(plan), cp_(cp), outputs_(outputs), dec_(cp) {
   plan_.initState(state_);
   stats.reset(static_cast<std::size_t>(plan.fieldCount()));
+  // Each item's JSON key, escaped once: "NAME":
+  for (int i = 0; i < plan.fieldCount() && outputs.json; ++i) {
+    TextOut key;
+    key.add('"');
+    key.add(plan.field(i).name);
+    jsonEscapeFrom(key, 1, scratchText_);
+    key.add("\":");
+    jsonKeys_.emplace_back(key.view());
+  }
 }
 
 void RecordWorker::invalid(int field, Fault f) {
@@ -218,12 +227,7 @@ struct JsonRow {
       if (needComma.back()) out.add(',');
       needComma.back() = true;
     }
-    if (i < 0) return;
-    const std::size_t start = out.size() + 1;
-    out.add('"');
-    out.add(w.plan_.field(i).name);
-    jsonEscapeFrom(out, start, w.scratchText_);
-    out.add("\":");
+    if (i >= 0) out.add(w.jsonKeys_[static_cast<std::size_t>(i)]);
   }
   void beginTable(int i, bool) {
     key(i);
@@ -285,8 +289,8 @@ struct CheckRow {
   void endTable(int, bool) {}
   void beginGroup(int, bool, std::int64_t) {}
   void endGroup(int, bool) {}
-  void item(int i, bool, std::int64_t offset) {
-    if (!written(w.plan_.field(i))) return;
+  void item(int i, bool visible, std::int64_t offset) {
+    if (!visible || !written(w.plan_.field(i))) return;
     w.scratch_.clear();
     ValueType type;
     const Fault fault =
@@ -344,7 +348,8 @@ void RecordWorker::process(const unsigned char* p, std::size_t len, std::uint64_
   }
   if (!counted) {
     CheckRow row{*this};
-    plan_.walk(state_, row);
+    if (outputs_.columns) plan_.walkColumns(state_, row);
+    else plan_.walk(state_, row);
   }
   if (recordInvalid_) {
     if (stats.firstInvalidCount < FieldStats::kFirst) stats.firstInvalid[stats.firstInvalidCount++] = number;

@@ -58,7 +58,8 @@ class RecordWorker {
   struct Outputs {
     bool csv = false, json = false, check = false;
     bool padWithSpaces = false;  // line-sequential records: a short line is padded
-    bool columns = true;  // CSV rows from the plan's column list (off: by the general walk)
+    // CSV rows and the check from the plan's column list (off: by the general walk).
+    bool columns = true;
     // How a record's length is held against the one its layout gives: not at all (fixed),
     // exactly (records with an RDW), or only a longer one (lines, whose trailing spaces go).
     enum class Length : unsigned char { Any, Exact, NotLonger } length = Length::Any;
@@ -89,6 +90,7 @@ class RecordWorker {
   bool recordInvalid_ = false;
   TextOut scratch_;
   std::string scratchText_;
+  std::vector<std::string> jsonKeys_;
 };
 
 // The dump of one record: a heading line, then one line per item and occurrence (groups and

@@ -218,6 +218,8 @@ TEST(DataCommand, ThreadsAndBlocksChangeNoByte) {
     const auto check8 = runData(kVar, fm.data,
                                 with(fm.args, {"--threads", "8", "--block-size", "100", "--check"}));
     EXPECT_EQ(check8.console, check1.console) << fm.name;
+    const auto checkGeneral = runData(kVar, fm.data, with(fm.args, {"--no-fast-path", "--check"}));
+    EXPECT_EQ(checkGeneral.console, check1.console) << fm.name;
   }
 }
 
