@@ -373,24 +373,12 @@ void say(const std::string& text) { std::cerr << "quillmap data: " << text << "\
 
 }  // namespace
 
-int dataCommand(const std::vector<std::string_view>& args) {
-  DataOptions o;
-  std::string error;
-  bool help = false;
-  if (!parseDataArguments(args, o, error, help)) {
-    std::cerr << "quillmap data: " << error << " (see quillmap data --help)\n";
-    return 2;
-  }
-  if (help) {
-    std::cout << kDataUsage << kDataHelp;
-    return 0;
-  }
-  const StorageConventions conventions =
-      o.layout.rules == "ibm" ? StorageConventions::Mainframe : StorageConventions::GnuCobol;
+namespace {
 
-  // The layout run, with its console kept: what it says beyond the usual dialogue goes to
-  // standard error, so that nothing of it mixes into records on standard output.
-  RecordCapture capture(o.record, o.layout.rules, conventions);
+// The layout run, its console kept: what it says beyond the usual dialogue goes to standard
+// error, so that nothing of it mixes into records on standard output. Returns 0 when the
+// record asked for was laid out and can be read, else the exit status.
+int layOutRecord(DataOptions& o, RecordCapture& capture) {
   if (const char* cobcpy = std::getenv("COBCPY")) appendFolderList(cobcpy, o.layout.copyPath);
   o.layout.source = o.source;
   o.layout.recordSink = &capture;
@@ -431,13 +419,135 @@ int dataCommand(const std::vector<std::string_view>& args) {
         "): choose one with --record");
     return 2;
   }
-  DataRecord& record = capture.record();
+  const DataRecord& record = capture.record();
   if (!record.problems.empty()) {
     // A value decoded at a wrong offset is worse than none: such a record is refused.
     for (const std::string& p : record.problems)
       say(record.name + " cannot be read by the " + o.layout.rules + " rules: " + p);
     return 3;
   }
+
+  return 0;
+}
+
+// --dump: the records from --from for --count, field by field, on standard output.
+int dumpRecords(const DataOptions& o, const RecordPlan& plan, const CodePage& cp,
+                RecordReader& reader) {
+  std::vector<RecordRef> refs;
+  const unsigned char* base = nullptr;
+  FieldDecoder dec(cp);
+  RecordPlan::State state;
+  plan.initState(state);
+  std::string text;
+  const std::uint64_t last = o.from + o.count - 1 < o.from ? UINT64_MAX : o.from + o.count - 1;
+  bool any = false;
+  while (reader.next(refs, base)) {
+    for (const RecordRef& r : refs) {
+      if (r.number < o.from || r.number > last) continue;
+      text.clear();
+      if (any) text += '\n';
+      dumpRecord(plan, dec, state, base + r.start, r.length, r.number, r.fileOffset, text);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      any = true;
+    }
+    if (!refs.empty() && refs.back().number >= last) break;
+  }
+  std::fflush(stdout);
+  for (const std::string& p : reader.problems()) say(o.dataFile + ": " + p);
+  if (!any) {
+    say(o.dataFile + " has no record " + std::to_string(o.from) + " (" +
+        std::to_string(reader.records()) + " records read)");
+    return 1;
+  }
+  return reader.problems().empty() ? 0 : 1;
+}
+
+// Decodes every record of the file to the outputs, `threads` workers at a time; the counts
+// of all of them in `total`.
+void decodeRecords(const RecordPlan& plan, const CodePage& cp, RecordWorker::Outputs outputs,
+                   unsigned threads, RecordReader& reader, Sink& csv, Sink& json, Stats& total) {
+  std::vector<RecordRef> refs;
+  const unsigned char* base = nullptr;
+  // Two sets of workers: one decodes a block while the other's output is written.
+  std::vector<std::unique_ptr<RecordWorker>> workers;
+  for (unsigned t = 0; t < 2 * threads; ++t)
+    workers.push_back(std::make_unique<RecordWorker>(plan, cp, outputs));
+  std::future<void> writing[2];
+  auto decodeSlice = [&](RecordWorker& w, const unsigned char* b, const RecordRef* first,
+                         const RecordRef* end) {
+    for (const RecordRef* r = first; r != end; ++r) w.process(b + r->start, r->length, r->number);
+  };
+  auto writeSet = [&](int set) {
+    for (unsigned t = 0; t < threads; ++t) {
+      RecordWorker& w = *workers[set * threads + t];
+      csv.write(w.csv.view());
+      json.write(w.json.view());
+    }
+  };
+  int set = 0;
+  bool more = reader.next(refs, base);
+  std::vector<RecordRef> nextRefs;
+  const unsigned char* nextBase = nullptr;
+  while (more) {
+    if (writing[set].valid()) writing[set].get();
+    for (unsigned t = 0; t < threads; ++t) {
+      workers[set * threads + t]->csv.clear();
+      workers[set * threads + t]->json.clear();
+    }
+    if (threads == 1) {
+      decodeSlice(*workers[set], base, refs.data(), refs.data() + refs.size());
+      more = reader.next(nextRefs, nextBase);
+    } else {
+      // The block's records in equal runs, one per thread; the next block is read meanwhile.
+      std::vector<std::thread> running;
+      const std::size_t n = refs.size();
+      for (unsigned t = 0; t < threads; ++t) {
+        const std::size_t a = n * t / threads, b = n * (t + 1) / threads;
+        if (a == b) continue;
+        running.emplace_back(decodeSlice, std::ref(*workers[set * threads + t]), base,
+                             refs.data() + a, refs.data() + b);
+      }
+      more = reader.next(nextRefs, nextBase);
+      for (std::thread& t : running) t.join();
+    }
+    for (unsigned t = 0; t < threads; ++t) {
+      RecordWorker& w = *workers[set * threads + t];
+      total.merge(w.stats);
+      w.stats.reset(static_cast<std::size_t>(plan.fieldCount()));
+    }
+    // The output is written in record order: this block's once the one before is written,
+    // while the next block is decoded.
+    if (writing[set ^ 1].valid()) writing[set ^ 1].get();
+    if (threads == 1) writeSet(set);
+    else writing[set] = std::async(std::launch::async, [&writeSet, set] { writeSet(set); });
+    refs.swap(nextRefs);
+    base = nextBase;
+    set ^= 1;
+  }
+  for (auto& w : writing)
+    if (w.valid()) w.get();
+}
+
+}  // namespace
+
+int dataCommand(const std::vector<std::string_view>& args) {
+  DataOptions o;
+  std::string error;
+  bool help = false;
+  if (!parseDataArguments(args, o, error, help)) {
+    std::cerr << "quillmap data: " << error << " (see quillmap data --help)\n";
+    return 2;
+  }
+  if (help) {
+    std::cout << kDataUsage << kDataHelp;
+    return 0;
+  }
+  const StorageConventions conventions =
+      o.layout.rules == "ibm" ? StorageConventions::Mainframe : StorageConventions::GnuCobol;
+
+  RecordCapture capture(o.record, o.layout.rules, conventions);
+  if (const int status = layOutRecord(o, capture); status != 0) return status;
+  DataRecord& record = capture.record();
 
   CodePage cp;
   if (o.encoding.empty()) o.encoding = conventions == StorageConventions::Mainframe ? "cp037" : "ascii";
@@ -503,36 +613,7 @@ int dataCommand(const std::vector<std::string_view>& args) {
                    : o.format == RecordFormat::Fixed ? Length::Any
                                                      : Length::Exact;
 
-  std::vector<RecordRef> refs;
-  const unsigned char* base = nullptr;
-
-  if (o.dump) {
-    FieldDecoder dec(cp);
-    RecordPlan::State state;
-    plan.initState(state);
-    std::string text;
-    const std::uint64_t last = o.from + o.count - 1 < o.from ? UINT64_MAX : o.from + o.count - 1;
-    bool any = false;
-    while (reader.next(refs, base)) {
-      for (const RecordRef& r : refs) {
-        if (r.number < o.from || r.number > last) continue;
-        text.clear();
-        if (any) text += '\n';
-        dumpRecord(plan, dec, state, base + r.start, r.length, r.number, r.fileOffset, text);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        any = true;
-      }
-      if (!refs.empty() && refs.back().number >= last) break;
-    }
-    std::fflush(stdout);
-    for (const std::string& p : reader.problems()) say(o.dataFile + ": " + p);
-    if (!any) {
-      say(o.dataFile + " has no record " + std::to_string(o.from) + " (" +
-          std::to_string(reader.records()) + " records read)");
-      return 1;
-    }
-    return reader.problems().empty() ? 0 : 1;
-  }
+  if (o.dump) return dumpRecords(o, plan, cp, reader);
 
   Sink csv, json;
   if (outputs.csv && !csv.open(o.csvFile)) {
@@ -546,67 +627,11 @@ int dataCommand(const std::vector<std::string_view>& args) {
   }
   if (outputs.csv) csv.write(csvHeader(plan));
 
-  unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-  // Two sets of workers: one decodes a block while the other's output is written.
-  std::vector<std::unique_ptr<RecordWorker>> workers;
-  for (unsigned t = 0; t < 2 * threads; ++t)
-    workers.push_back(std::make_unique<RecordWorker>(plan, cp, outputs));
+  const unsigned threads =
+      o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
   Stats total;
   total.reset(static_cast<std::size_t>(plan.fieldCount()));
-  std::future<void> writing[2];
-  auto decodeSlice = [&](RecordWorker& w, const unsigned char* b, const RecordRef* first,
-                         const RecordRef* end) {
-    for (const RecordRef* r = first; r != end; ++r) w.process(b + r->start, r->length, r->number);
-  };
-  auto writeSet = [&](int set) {
-    for (unsigned t = 0; t < threads; ++t) {
-      RecordWorker& w = *workers[set * threads + t];
-      csv.write(w.csv.view());
-      json.write(w.json.view());
-    }
-  };
-  int set = 0;
-  bool more = reader.next(refs, base);
-  std::vector<RecordRef> nextRefs;
-  const unsigned char* nextBase = nullptr;
-  while (more) {
-    if (writing[set].valid()) writing[set].get();
-    for (unsigned t = 0; t < threads; ++t) {
-      workers[set * threads + t]->csv.clear();
-      workers[set * threads + t]->json.clear();
-    }
-    if (threads == 1) {
-      decodeSlice(*workers[set], base, refs.data(), refs.data() + refs.size());
-      more = reader.next(nextRefs, nextBase);
-    } else {
-      // The block's records in equal runs, one per thread; the next block is read meanwhile.
-      std::vector<std::thread> running;
-      const std::size_t n = refs.size();
-      for (unsigned t = 0; t < threads; ++t) {
-        const std::size_t a = n * t / threads, b = n * (t + 1) / threads;
-        if (a == b) continue;
-        running.emplace_back(decodeSlice, std::ref(*workers[set * threads + t]), base,
-                             refs.data() + a, refs.data() + b);
-      }
-      more = reader.next(nextRefs, nextBase);
-      for (std::thread& t : running) t.join();
-    }
-    for (unsigned t = 0; t < threads; ++t) {
-      RecordWorker& w = *workers[set * threads + t];
-      total.merge(w.stats);
-      w.stats.reset(static_cast<std::size_t>(plan.fieldCount()));
-    }
-    // The output is written in record order: this block's once the one before is written,
-    // while the next block is decoded.
-    if (writing[set ^ 1].valid()) writing[set ^ 1].get();
-    if (threads == 1) writeSet(set);
-    else writing[set] = std::async(std::launch::async, [&writeSet, set] { writeSet(set); });
-    refs.swap(nextRefs);
-    base = nextBase;
-    set ^= 1;
-  }
-  for (auto& w : writing)
-    if (w.valid()) w.get();
+  decodeRecords(plan, cp, outputs, threads, reader, csv, json, total);
   const bool csvOk = csv.close();
   const bool jsonOk = json.close();
   if (!csvOk || !jsonOk) {
