@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/record_plan.h"
 #include "layout/dialect_rules.h"
 #include "layout/layout_table.h"
 #include "runtime/bytes.h"
@@ -258,7 +259,7 @@ void RecordCapture::structureLaidOut(const layout::LayoutTable& table, const Rec
   if (table.itemCount == 0) return;
   const std::string name(trimmed(table.entries[0].dataName(), layout::kWordWidth));
   names_.push_back(name);
-  if (found_ || (!wanted_.empty() && name != wanted_)) return;
+  if (found_ || (!wanted_.empty() && !sameName(name, wanted_))) return;
   found_ = true;
   buildRecord(table, layout, exact, conventions_, record_);
   record_.rules = rules_;

@@ -40,7 +40,7 @@ TEST(DataCheck, OccursDependingOnMovesWhatFollowsAndGivesTheLength) {
             "{\"ORD-ID\":\"A01\",\"ORD-N\":1,\"ORD-LINE\":[{\"ORD-QTY\":1}],\"ORD-END\":\"X\"}\n"
             "{\"ORD-ID\":\"B02\",\"ORD-N\":2,\"ORD-LINE\":[{\"ORD-QTY\":1},{\"ORD-QTY\":2}],"
             "\"ORD-END\":\"Y\"}\n");
-  const auto check = runData(kOdo, data, {"--check"});
+  const auto check = runData(kOdo, data, {"--record", "ord", "--check"});
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_EQ(check.console,
             "file DATA.DAT: 40 bytes, records of the length their OCCURS DEPENDING ON counts give\n"

@@ -34,6 +34,7 @@ const std::vector<std::string> kRecord = {
     "    05  E-PR     PIC 9(3)PP.",
     "    05  E-PL     PIC PP99.",
     "    05  E-N      PIC N(3).",
+    "    05  E-C5     PIC S9(4) COMP-5.",
 };
 
 const std::string kBytes =
@@ -55,16 +56,17 @@ const std::string kBytes =
     "4110000000000000"   // 1.0 (long)
     "F1F2F3"             // 123 with PP: 12300
     "F1F2"               // PP99: 0.0012
-    "004100E920AC";      // "Aé€" in UTF-16
+    "004100E920AC"       // "Aé€" in UTF-16
+    "FF9C";              // -100: COMP-5 is big-endian on the mainframe too
 
 TEST(EbcdicData, EveryStorageFormDecodesToItsValue) {
   const auto r = runData(kRecord, hexBytes(kBytes), {"--rules", "ibm", "--csv", "-"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.console,
             "E-NAME,E-ZPOS,E-ZNEG,E-ZF,E-ZU,E-ZLS,E-ZL,E-PK,E-PKU,E-PKC,E-H,E-F,E-D,E-U,E-S1,"
-            "E-S2,E-PR,E-PL,E-N\n"
+            "E-S2,E-PR,E-PL,E-N,E-C5\n"
             "ABC,123,-123,123,42,-7,-123,-12345.67,123,123,-2,1000000,-1,123.45,-118.625,1,"
-            "12300,0.0012,Aé€\n");
+            "12300,0.0012,Aé€,-100\n");
   EXPECT_EQ(r.errors, "");
 }
 
