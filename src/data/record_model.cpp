@@ -150,7 +150,10 @@ void buildRecord(const layout::LayoutTable& table, const RecordLayout* layout, b
         f.kind = d.level == 66 ? FieldKind::Renames : FieldKind::Group;
         break;
       case ItemClass::Character:
-        if (symbolPositions(f.picture, 'N') > 0) f.kind = FieldKind::National;
+        // GnuCOBOL 3.1.2 stores a national item as text of the code page, one byte a
+        // character in its two bytes a position ("handling of USAGE NATIONAL is unfinished");
+        // the mainframe stores UTF-16.
+        if (symbolPositions(f.picture, 'N') > 0) f.kind = mainframe ? FieldKind::National : FieldKind::Text;
         else if (symbolPositions(f.picture, 'G') > 0) f.kind = FieldKind::Dbcs;
         else f.kind = FieldKind::Text;
         break;

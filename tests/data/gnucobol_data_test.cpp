@@ -23,8 +23,8 @@ struct Item {
   const char* decoded[3];   // as the CSV shows them
 };
 
-// GnuCOBOL 3.1.2 stores national items as single bytes ("handling of USAGE NATIONAL is
-// unfinished"), so PIC N is left out; INDEX and POINTER hold addresses.
+// GnuCOBOL 3.1.2 stores national items as text, one byte a character ("handling of USAGE
+// NATIONAL is unfinished"); INDEX and POINTER hold addresses and are left out.
 const Item kItems[] = {
     {"X-TEXT", "PIC X(5)", {"\"AB\"", "SPACES", "\"HELLO\""}, {"AB", "", "HELLO"}},
     {"Z-U", "PIC 9(4)", {"42", "0", "9999"}, {"42", "0", "9999"}},
@@ -52,6 +52,7 @@ const Item kItems[] = {
     {"F-2", "COMP-2", {"-2.25", "10000000000", "0"}, {"-2.25", "1e+10", "0"}},
     {"E-1", "PIC ZZ9.99", {"1.5", "0", "123.45"}, {"  1.50", "  0.00", "123.45"}},
     {"E-2", "PIC -9(3)", {"-5", "5", "0"}, {"-005", " 005", " 000"}},
+    {"N-1", "PIC N(3)", {"N\"AB\"", "SPACES", "N\"XYZ\""}, {"AB", "", "XYZ"}},
 };
 
 std::string programLines(const std::vector<std::string>& body) {
