@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_command.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "data") return qm::data::dataCommand({args.begin() + 1, args.end()});
   qm::CommandLine cl = qm::parseCommandLine(args);
   switch (cl.action) {
     case qm::CommandAction::Help:

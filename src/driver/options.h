@@ -7,6 +7,10 @@
 
 namespace qm {
 
+namespace layout {
+class RecordSink;
+}
+
 struct RunOptions {
   std::string hook = "PTHOOK";          // the hook module's name
   std::optional<std::string> source;    // answers the prompt when given
@@ -24,6 +28,8 @@ struct RunOptions {
   // The plain-item loop of the main processing; off, every item takes the general path (the
   // output is the same, byte for byte: tests and fuzzing compare the two).
   bool fastPath = true;
+  // Told of every laid-out structure instead of the report being written (quillmap data).
+  layout::RecordSink* recordSink = nullptr;
 };
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/run.h"
+#include "layout/record_sink.h"
 #include "runtime/bytes.h"
 #include "runtime/modules.h"
 
@@ -47,7 +48,8 @@ void LayoutOptions::begin(Run& run) {
   started_ = true;
   if (!layoutRulesByName(run.options.rules, rules_)) rules_ = LayoutRules::Classic;
   const bool exporting = !run.options.jsonFile.empty() || !run.options.csvFile.empty();
-  describing_ = rules_ != LayoutRules::Classic || exporting;
+  sink_ = run.options.recordSink;
+  describing_ = rules_ != LayoutRules::Classic || exporting || sink_;
   if (!exporting) return;
   const std::string failed =
       export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
@@ -65,9 +67,13 @@ void LayoutOptions::describe(int index, const char* const* words, int count) {
 }
 
 bool LayoutOptions::apply(LayoutTable& table, bool exact) {
-  if (!describing_ || layout_.count() != table.itemCount) return exact;
+  if (!describing_ || layout_.count() != table.itemCount) {
+    if (sink_) sink_->structureLaidOut(table, nullptr, false);  // not described: a full table
+    return exact;
+  }
   if (rules_ == LayoutRules::Classic) {
     layout_.resolve();  // names and usages for the export
+    if (sink_) sink_->structureLaidOut(table, &layout_, exact);
     return exact;
   }
   layout_.layOut(rules_);
@@ -92,6 +98,7 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
     putDigits(e.text + field::CurrentStart, 5, e.currentStart);
     putDigits(e.text + field::SlackBytes, 5, e.slack);
   }
+  if (sink_) sink_->structureLaidOut(table, &layout_, exact && layout_.exact());
   return exact && layout_.exact();
 }
 

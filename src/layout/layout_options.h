@@ -15,6 +15,8 @@ class Run;
 
 namespace qm::layout {
 
+class RecordSink;
+
 class LayoutOptions {
  public:
   // At every call of the hook; the first reads the run's options and creates the files.
@@ -40,6 +42,7 @@ class LayoutOptions {
   void describe(int index, const char* const* words, int count);
 
   bool started_ = false;
+  RecordSink* sink_ = nullptr;  // quillmap data's observer, when set
   bool describing_ = false;  // entries are described (rules other than classic, or an export)
   LayoutRules rules_ = LayoutRules::Classic;
   RecordLayout layout_;

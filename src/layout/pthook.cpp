@@ -273,6 +273,10 @@ class Hook {
   [[gnu::noinline]] void complete() {
     layout::LayoutTable& t = s_.table;
     const bool exact = s_.options.apply(t, layout::layOutValues(t));
+    if (run_.options.recordSink) {  // told to the sink in apply(); nothing is reported
+      t.itemCount = 0;
+      return;
+    }
     s_.report.writeStructure(run_, t, exact);
     s_.options.exportStructure(run_, t);
     t.itemCount = 0;
