@@ -52,6 +52,7 @@ void LayoutOptions::begin(Run& run) {
   const std::string viewFailed = views_.open(run, layoutRulesName(rules_));
   if (!viewFailed.empty()) fileWriteError(run, viewFailed);
   describing_ = rules_ != LayoutRules::Classic || exporting || views_.active();
+  feeding_ = exporting || views_.active();
   if (!exporting) return;
   const std::string failed =
       export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
@@ -108,11 +109,6 @@ void LayoutOptions::finish(Run& run) {
   export_.close();
   failed = export_.failedFile();
   if (!failed.empty()) fileWriteError(run, failed);
-}
-
-void LayoutOptions::exportStructure(Run& run, LayoutTable& table) {
-  exportItems(run, table);
-  table.notes.clear();
 }
 
 void LayoutOptions::exportItems(Run& run, const LayoutTable& table) {

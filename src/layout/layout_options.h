@@ -32,7 +32,10 @@ class LayoutOptions {
   bool apply(LayoutTable& table, bool exact);
   // After the report: the structure's items to the JSON and CSV files, the listing and the
   // page; then the structure's notes are cleared.
-  void exportStructure(Run& run, LayoutTable& table);
+  void exportStructure(Run& run, LayoutTable& table) {
+    if (feeding_) exportItems(run, table);
+    if (!table.notes.complete || !table.notes.notes.empty()) table.notes.clear();
+  }
   // After the last structure: the JSON and CSV files, the listing and the page completed and
   // closed; a write that failed is run-time error 030.
   void finish(Run& run);
@@ -44,6 +47,7 @@ class LayoutOptions {
 
   bool started_ = false;
   bool describing_ = false;  // entries are described (rules other than classic, an export, a view)
+  bool feeding_ = false;     // structures go to an export, the listing or the page
   LayoutRules rules_ = LayoutRules::Classic;
   RecordLayout layout_;
   LayoutExport export_;
