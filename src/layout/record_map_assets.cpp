@@ -59,7 +59,7 @@ h2 .size, h2 .hex { font-weight: normal; color: #444; }
 .piece.bracket.cr { border-right: none; }
 .piece.slack { background: repeating-linear-gradient(45deg, #9aa0a6 0 2px, #fff 2px 6px); color: #333; }
 .piece.repeat { background: repeating-linear-gradient(90deg, #f2f2f2 0 8px, #e0e0e0 8px 9px); border-style: dashed; cursor: pointer; color: #333; }
-.piece.tight .label { visibility: hidden; }
+.piece.tight .label { display: none; }
 .k-character { background-color: #cfe3ff; }
 .k-numeric { background-color: #d3efc4; }
 .k-binary { background-color: #ffd7a1; }
@@ -341,10 +341,14 @@ const std::string_view kRecordMapScript = R"js((function () {
     return div;
   }
 
+  // A name that does not fit its box is cut with an ellipsis, or left out when the box is too
+  // narrow to show even a few letters of it (the details say it).
   function fitLabels(root) {
-    var labels = root.querySelectorAll('.piece .label'), tight = [];
-    for (var k = 0; k < labels.length; k++)
-      if (labels[k].scrollWidth > labels[k].parentNode.clientWidth) tight.push(labels[k].parentNode);
+    var pieces = root.querySelectorAll('.piece'), tight = [];
+    for (var k = 0; k < pieces.length; k++) {
+      var p = pieces[k];
+      if (p.scrollWidth > p.clientWidth && p.clientWidth < 30) tight.push(p);
+    }
     tight.forEach(function (p) { p.classList.add('tight'); });
   }
 
