@@ -164,6 +164,7 @@ const std::string_view kRecordMapScript = R"js((function () {
       out.push(p);
     }
     function walk(it, shift, occ) {
+      if (cut) return;
       var s = it.start - 1 + shift, times = it.occurs > 0 ? it.occurs : 1;
       var shown = times > 1 ? Math.min(times, rec.shown[it.i] || 1) : 1;
       if (it.size <= 0) shown = times;
@@ -171,14 +172,14 @@ const std::string_view kRecordMapScript = R"js((function () {
       var k, o;
       if (it.group) {
         add({ it: it, type: 'bracket', s: s, e: s + it.size * times, occ: occ });
-        for (k = 0; k < shown && (it.size > 0 || k === 0); k++) {
+        for (k = 0; k < shown && (it.size > 0 || k === 0) && !cut; k++) {
           o = times > 1 ? occ.concat([k + 1]) : occ;
           for (var c = 0; c < it.children.length; c++) walk(it.children[c], shift + k * it.size, o);
         }
       } else if (it.size <= 0) {
         add({ it: it, type: 'empty', s: s, e: s, occ: occ });
       } else {
-        for (k = 0; k < shown; k++)
+        for (k = 0; k < shown && !cut; k++)
           add({ it: it, type: 'box', s: s + k * it.size, e: s + (k + 1) * it.size,
             occ: times > 1 ? occ.concat([k + 1]) : occ });
       }

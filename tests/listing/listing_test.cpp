@@ -5,7 +5,10 @@
 
 #include <sstream>
 
+#include "layout/layout_options.h"
+#include "layout/layout_support.h"
 #include "layout/listing.h"
+#include "layout/structure_layout.h"
 #include "listing/listing_support.h"
 #include "listing/view_builder.h"
 
@@ -135,6 +138,49 @@ TEST(Listing, RecordHeaderWithNotesAndSourcesInOtherFiles) {
             "01 CUST-REC                      1    12    12            0    0 DISPLAY                                               CVACT01Y:10\n"
             "  05 CUST-ID                     1     4     4            0    0 DISPLAY                                               CVACT01Y:11\n"
             "  05 CUST-NAME                   5    12     8            4    4 DISPLAY                                               ~-RECORD:1234\n");
+}
+
+TEST(Listing, TheStructuresNotesReachTheListingAndThePageAndAreClearedAfterwards) {
+  MemoryRun m;
+  m.options.listingFile = "T.LST";
+  m.options.htmlFile = "T.html";
+  qm::Run& run = m.start();
+  qm::layout::LayoutOptions options;
+  options.start(run);
+  auto table = tableOf({Item(1, "REC"), Item(5, "A", 'C', 4)});
+  const std::string words[] = {"01", "REC", "05", "A", "PIC", "X(4)"};
+  char fields[6][30];
+  const char* w[6];
+  for (int i = 0; i < 6; ++i) {
+    qm::putText(fields[i], 30, words[i]);
+    w[i] = fields[i];
+  }
+  options.added(0, w, 2);
+  options.added(1, w + 2, 4);
+  options.apply(*table, qm::layout::layOutValues(*table));
+  table->notes.complete = false;
+  table->notes.notes.push_back({"T.CBL", 3, "COPYBOOK X NOT FOUND"});
+  options.exportStructure(run, *table);
+  EXPECT_TRUE(table->notes.complete);
+  EXPECT_TRUE(table->notes.notes.empty());
+  options.exportStructure(run, *table);  // the same structure again, now without its notes
+  options.finish(run);
+
+  const std::string& listing = m.memory.files["T.LST"];
+  EXPECT_NE(listing.find("RECORD REC, 4 BYTES (X'4'), 2 ITEMS, INCOMPLETE\n"
+                         "  NOTE: COPYBOOK X NOT FOUND (T.CBL LINE 3)\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("RECORD REC, 4 BYTES (X'4'), 2 ITEMS\n"), std::string::npos) << listing;
+  const std::string& page = m.memory.files["T.html"];
+  EXPECT_NE(page.find("data-complete=\"no\">\n<h2><span class=\"level\">01</span> REC <span "
+                      "class=\"size\">4 bytes</span> <span class=\"hex\">X'4'</span> <span "
+                      "class=\"badge\">INCOMPLETE</span></h2>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<ul class=\"notes\"><li data-file=\"T.CBL\" data-line=\"3\">COPYBOOK X NOT FOUND "
+                      "<span class=\"where\">(T.CBL line 3)</span></li></ul>"),
+            std::string::npos);
+  EXPECT_NE(page.find("data-complete=\"yes\""), std::string::npos);
 }
 
 TEST(Listing, ToStandardOutputAfterEachRecordsSizeLine) {
