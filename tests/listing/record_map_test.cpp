@@ -265,6 +265,35 @@ TEST_F(PageInBrowser, TheSearchInTheAddressFindsTheItemsAtAByte) {
   }
 }
 
+TEST_F(PageInBrowser, ChoosingTheFurtherOccurrencesShowsThem) {
+  // The page with a script after its own that, once the maps are drawn, chooses every box of
+  // further occurrences until none is left.
+  std::string html = readFile(page("ACCOUNT.CBL", projectFile("examples/ACCOUNT.CBL")).substr(7));
+  const std::string clicker =
+      "<script>document.addEventListener('DOMContentLoaded', function () {"
+      " for (var n = 0, p; n < 50 && (p = document.querySelector('.piece.repeat')); n++) p.click();"
+      " });</script>\n</body>";
+  html.replace(html.rfind("</body>"), 7, clicker);
+  const fs::path file = dir_ / "expanded.html";
+  std::ofstream(file, std::ios::binary) << html;
+  Dom d = load("file://" + file.string());
+  expectBoxesOfEveryItemWithoutOverlap(d, "expanded");
+  EXPECT_TRUE(std::none_of(d.pieces.begin(), d.pieces.end(), [](const Piece& p) { return p.type == "repeat"; }));
+  // Every occurrence of the history's members, 16 bytes apart, and of the address lines.
+  std::vector<std::string> got;
+  for (const Piece& p : d.pieces)
+    if (!p.cont && !p.occ.empty() && (p.path.rfind("ACCT-HIST-COUNT", 0) == 0 || p.path.rfind("ACCT-ADDRESS-LINE ", 0) == 0))
+      got.push_back(p.path.substr(0, p.path.find(' ')) + "(" + p.occ + ")@" + p.start);
+  EXPECT_EQ(got, (std::vector<std::string>{"ACCT-HIST-COUNT(1)@41", "ACCT-HIST-COUNT(2)@57",
+                                           "ACCT-HIST-COUNT(3)@73", "ACCT-HIST-COUNT(4)@89",
+                                           "ACCT-HIST-COUNT(5)@105", "ACCT-HIST-COUNT(6)@121",
+                                           "ACCT-ADDRESS-LINE(1)@131", "ACCT-ADDRESS-LINE(2)@161"}));
+  // The slack bytes before each occurrence's count.
+  std::size_t slack = 0;
+  for (const Piece& p : d.pieces) slack += p.type == "slack" && !p.cont && p.size == "2";
+  EXPECT_EQ(slack, 6u);
+}
+
 TEST_F(PageInBrowser, LargeRecordsStaySmallPages) {
   // A record of 500 items (tables, REDEFINES, slack bytes) and one of 32,767 bytes.
   std::vector<std::string> data = {"01 MANY."};
