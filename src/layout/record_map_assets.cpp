@@ -32,7 +32,7 @@ form#find { display: flex; gap: .5em; align-items: center; flex-wrap: wrap; }
 .legend { margin: .35em 0 0; font-size: .85em; }
 .swatch { display: inline-block; padding: 0 .45em; border: 1px solid #888; margin-right: .25em; }
 main { padding: 0 1em 3em; }
-section.record { margin-top: 1.2em; }
+section.record { margin-top: 1.2em; content-visibility: auto; contain-intrinsic-size: auto 800px; }
 section.record h2 { font-size: 1.1em; margin: .4em 0 .1em; }
 h2 .size, h2 .hex { font-weight: normal; color: #444; }
 .badge { background: #b00020; color: #fff; padding: 0 .4em; border-radius: 3px; font-size: .85em; }
@@ -95,6 +95,8 @@ const std::string_view kRecordMapScript = R"js((function () {
   'use strict';
   var MAX_PIECES = 20000;     // boxes of one map, its expanded tables included
   var STEP_PIECES = 4000;     // boxes added by one expansion of a table
+  var EAGER_ITEMS = 5000;     // a page with more items draws each map as it comes into view
+  var MARKED_MAPS = 200;      // a search marks the maps of its first hits
   var per = 0;                // bytes per line; 0: chosen for each record
   var records = [];
 
@@ -253,7 +255,10 @@ const std::string_view kRecordMapScript = R"js((function () {
     return d;
   }
 
+  function ensure(rec) { if (!rec.drawn) render(rec); }
+
   function render(rec) {
+    rec.drawn = true;
     var L = bytesPerLine(rec);
     var got = pieces(rec), list = got.list;
     var extent = Math.max(rec.size, 1);
@@ -406,10 +411,11 @@ const std::string_view kRecordMapScript = R"js((function () {
   // Marks an item's table row and, for an elementary item, its boxes: those of the occurrence
   // `occ` when drawn, else those of the first occurrence and the box of further occurrences
   // that holds offset `off`.
-  function markItem(rec, it, occ, off) {
+  function markItem(rec, it, occ, off, inMap) {
     it.tr.classList.add('found');
     it.tr.setAttribute('data-found', '1');
-    if (it.group) return;
+    if (it.group || inMap === false) return;
+    ensure(rec);
     var exact = [], firsts = [], all = rec.map.querySelectorAll('[data-item="' + it.i + '"]');
     var key = occ.join(',');
     for (var k = 0; k < all.length; k++) {
@@ -428,6 +434,7 @@ const std::string_view kRecordMapScript = R"js((function () {
   }
 
   function markSlack(rec, it, off) {
+    ensure(rec);
     var all = rec.map.querySelectorAll('.piece.slack[data-for="' + it.i + '"]');
     for (var k = 0; k < all.length; k++) {
       var s = num(all[k].getAttribute('data-start')) - 1;
@@ -436,6 +443,7 @@ const std::string_view kRecordMapScript = R"js((function () {
   }
 
   function hitItem(list, rec, it, text, occ) {
+    if (list.childNodes.length >= MARKED_MAPS) return;
     var li = el('li', '', text);
     li.setAttribute('data-record', rec.id);
     li.setAttribute('data-path', it.path);
@@ -449,6 +457,7 @@ const std::string_view kRecordMapScript = R"js((function () {
   }
 
   function show(rec, it) {
+    ensure(rec);
     var target = rec.map.querySelector('.found[data-item="' + it.i + '"]') ||
       rec.map.querySelector('[data-item="' + it.i + '"]') || it.tr;
     target.scrollIntoView({ block: 'center' });
@@ -472,15 +481,15 @@ const std::string_view kRecordMapScript = R"js((function () {
       }
       head = 'Byte ' + fmt(off + 1) + " (offset " + fmt(off) + ", X'" + hex(off) + "')";
       records.forEach(function (rec) {
-        var hits = locate(rec, off);
-        hits.forEach(function (h) { if (h.it.group) markItem(rec, h.it, h.occ, off); });
+        var hits = locate(rec, off), inMap = count < MARKED_MAPS;
+        hits.forEach(function (h) { if (h.it.group) markItem(rec, h.it, h.occ, off, false); });
         hits.forEach(function (h) {
           if (h.slack) {
-            markSlack(rec, h.it, off);
+            if (inMap) markSlack(rec, h.it, off);
             hitItem(list, rec, h.it, rec.name + ': slack byte before ' + h.it.path, h.occ);
             count++;
           } else if (!h.it.group) {
-            markItem(rec, h.it, h.occ, off);
+            markItem(rec, h.it, h.occ, off, inMap);
             hitItem(list, rec, h.it, rec.name + ': ' + h.it.path +
               (h.occ.length ? ' (' + h.occ.join(', ') + ')' : '') + ', byte ' + fmt(h.within + 1) +
               ' of ' + fmt(h.it.size) + (h.it.row > 0 ? ' (in an alternative row)' : ''), h.occ);
@@ -488,22 +497,23 @@ const std::string_view kRecordMapScript = R"js((function () {
           }
         });
       });
-      result.appendChild(el('p', '', head + ': ' + (count ? count + ' item' + (count > 1 ? 's' : '') :
+      result.appendChild(el('p', '', head + ': ' + (count ? fmt(count) + ' item' + (count > 1 ? 's' : '') :
         'in no item of any record')));
     } else {
       records.forEach(function (rec) {
         rec.items.forEach(function (it) {
           if (it.name.toUpperCase().indexOf(q.name) < 0) return;
-          markItem(rec, it, [], undefined);
-          if (count < 200) hitItem(list, rec, it, rec.name + ': ' + it.path + ', start ' + fmt(it.start) +
+          markItem(rec, it, [], undefined, count < MARKED_MAPS);
+          hitItem(list, rec, it, rec.name + ': ' + it.path + ', start ' + fmt(it.start) +
             ', size ' + fmt(it.size) + (it.occurs > 0 ? ', occurs ' + fmt(it.occurs) : ''));
           count++;
         });
       });
       result.appendChild(el('p', '', 'Names with \u201c' + q.name + '\u201d: ' +
-        (count ? fmt(count) + (count > 200 ? ' (the first 200 listed)' : '') : 'none')));
+        (count ? fmt(count) : 'none')));
     }
     result.setAttribute('data-hits', count);
+    if (count > MARKED_MAPS) result.appendChild(el('p', '', 'The first ' + MARKED_MAPS + ' are listed and marked in the maps; every one is marked in the tables.'));
     if (count) result.appendChild(list);
     var first = document.querySelector('.map .found');
     if (first) first.scrollIntoView({ block: 'center' });
@@ -529,7 +539,22 @@ const std::string_view kRecordMapScript = R"js((function () {
       a.href = '#' + rec.id;
       nav.appendChild(a);
     }
-    records.forEach(render);
+    var total = 0;
+    records.forEach(function (rec) { total += rec.items.length; });
+    if (total <= EAGER_ITEMS || typeof IntersectionObserver !== 'function') {
+      records.forEach(render);
+    } else {
+      var seen = new IntersectionObserver(function (entries) {
+        entries.forEach(function (e) {
+          if (!e.isIntersecting) return;
+          seen.unobserve(e.target);
+          var rec = recordOf(e.target);
+          if (rec) ensure(rec);
+        });
+      }, { rootMargin: '1500px 0px' });
+      records.forEach(function (rec) { seen.observe(rec.map); });
+    }
+    window.addEventListener('beforeprint', function () { records.forEach(ensure); });
 
     var form = document.getElementById('find'), q = document.getElementById('q');
     form.addEventListener('submit', function (ev) {
@@ -542,7 +567,7 @@ const std::string_view kRecordMapScript = R"js((function () {
     });
     document.getElementById('per').addEventListener('change', function (ev) {
       per = num(ev.target.value);
-      records.forEach(render);
+      records.forEach(function (rec) { if (rec.drawn) render(rec); });
       if (q.value) search(q.value);
     });
     document.addEventListener('keydown', function (ev) {
