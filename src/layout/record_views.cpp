@@ -13,6 +13,7 @@ std::string RecordViews::open(Run& run, std::string_view rules) {
   mainFile_ = FileSystem::nameOf(std::string_view(run.sourceFileName, sizeof run.sourceFileName));
   rules_ = rules;
   files_.clear();
+  for (Position& p : positions_) p = {-1, 0};
   if (!listing.empty() && !listing_.open(run, listing, mainFile_, rules_)) return listing;
   if (!page.empty() && !page_.open(run.files, page, mainFile_, rules_)) {
     listing_.close();

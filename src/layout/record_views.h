@@ -40,9 +40,11 @@ class RecordViews {
   std::string failedFile() const;
 
  private:
+  // Set for every entry as it arrives (open() clears them all, so that a run without the
+  // listing and the page never pays for them).
   struct Position {
-    int file = -1;
-    unsigned line = 0;
+    int file;
+    unsigned line;
   };
 
   bool active_ = false;
