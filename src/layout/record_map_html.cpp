@@ -284,7 +284,7 @@ void appendRecordSection(const RecordView& v, int number, std::string& out) {
       out += "</li>";
     }
   }
-  out += "</ul>\n<div class=\"map\" aria-label=\"Byte map of ";
+  out += "</ul>\n<div class=\"map\" role=\"group\" aria-label=\"Byte map of ";
   appendHtml(out, v.name);
   out += "\"></div>\n<table class=\"items\">\n<thead><tr>";
   for (std::string_view h : kColumnHeads) {
