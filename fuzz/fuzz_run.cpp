@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 128) {
     options.jsonFile = "OUT.JSON";
     options.csvFile = "OUT.CSV";
+    options.listingFile = "OUT.LST";
+    options.htmlFile = "OUT.HTML";
   }
   options.source = "SOURCE.CBL";
   std::size_t tableLength = (std::size_t(data[1]) << 8) | data[2];

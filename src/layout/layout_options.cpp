@@ -46,10 +46,15 @@ ItemClass classOfCode(char kind) {
 
 void LayoutOptions::begin(Run& run) {
   started_ = true;
+  run_ = &run;
   if (!layoutRulesByName(run.options.rules, rules_)) rules_ = LayoutRules::Classic;
   const bool exporting = !run.options.jsonFile.empty() || !run.options.csvFile.empty();
   sink_ = run.options.recordSink;
-  describing_ = rules_ != LayoutRules::Classic || exporting || sink_;
+  // The listing and the page.
+  const std::string viewFailed = views_.open(run, layoutRulesName(rules_));
+  if (!viewFailed.empty()) fileWriteError(run, viewFailed);
+  describing_ = rules_ != LayoutRules::Classic || exporting || sink_ || views_.active();
+  feeding_ = exporting || views_.active();
   if (!exporting) return;
   const std::string failed =
       export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
@@ -57,6 +62,7 @@ void LayoutOptions::begin(Run& run) {
 }
 
 void LayoutOptions::describe(int index, const char* const* words, int count) {
+  if (views_.active()) views_.entryArrived(*run_, index);  // the listing and the page
   if (index == 0) layout_.clear();
   if (index != layout_.count()) return;  // out of step: nothing is described for this one
   const int n = std::min(count, kMaxItems);
@@ -103,17 +109,22 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
 }
 
 void LayoutOptions::finish(Run& run) {
+  views_.close();  // the listing and the page
+  std::string failed = views_.failedFile();
+  if (!failed.empty()) fileWriteError(run, failed);
   if (!export_.active()) return;
   export_.close();
-  const std::string failed = export_.failedFile();
+  failed = export_.failedFile();
   if (!failed.empty()) fileWriteError(run, failed);
 }
 
-void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
-  if (!export_.active() || table.itemCount == 0) return;
+void LayoutOptions::exportItems(Run& run, const LayoutTable& table) {
+  const bool viewing = views_.active();  // the listing and the page
+  if ((!export_.active() && !viewing) || table.itemCount == 0) return;
   const bool described = layout_.count() == table.itemCount;
   const std::string_view record = trimmed(table.entries[0].dataName(), kWordWidth);
   export_.beginRecord(record, table.entries[0].size);
+  if (viewing) views_.beginRecord(record, table.entries[0].size, table.notes);
   for (int i = 0; i < table.itemCount; ++i) {
     const LayoutEntry& e = table.entries[i];
     ExportRow r;
@@ -149,9 +160,14 @@ void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
     r.occurs = e.hasOccurs ? e.occurs : 0;
     r.slack = e.slack;
     export_.item(r);
+    if (viewing)
+      views_.item(r, described ? ViewExtras{layout_.placement(i).parent, layout_.item(i).occursMin}
+                               : ViewExtras{});
   }
   export_.endRecord();
-  const std::string failed = export_.failedFile();
+  if (viewing) views_.endRecord();
+  std::string failed = export_.failedFile();
+  if (failed.empty()) failed = views_.failedFile();
   if (!failed.empty()) fileWriteError(run, failed);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "layout/record_notes.h"
+
 namespace qm::layout {
 
 inline constexpr int kMaxItems = 500;
@@ -174,6 +176,9 @@ struct LayoutTable {
   // entry itemCount, and in the last one when the table is full.
   LayoutEntry entries[kMaxItems + 1];
   int itemCount = 0;
+  // Whether the structure being collected is complete, and what it lost; shown by the
+  // listing and the page, and cleared once the structure has been written.
+  RecordNotes notes;
 
   // Where the next item is built.
   LayoutEntry& next() { return entries[itemCount < kMaxItems ? itemCount : kMaxItems]; }

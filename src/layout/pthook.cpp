@@ -275,6 +275,7 @@ class Hook {
     const bool exact = s_.options.apply(t, layout::layOutValues(t));
     if (run_.options.recordSink) {  // told to the sink in apply(); nothing is reported
       t.itemCount = 0;
+      t.notes.clear();
       return;
     }
     s_.report.writeStructure(run_, t, exact);
