@@ -126,6 +126,8 @@ inline std::uint32_t entriesIn(std::uint32_t bytes) { return bytes * kEntrySizeI
 
 }  // namespace
 
+MainLoop::MainLoop(Run& run) : run_(run), fastPath_(run.options.fastPath) {}
+
 bool MainLoop::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
 
 // PROC, IPROC or RPROC as a structure keyword. A data name of that spelling (Subtype other
@@ -177,8 +179,8 @@ void MainLoop::run() {
 // passed on the way (see passPlainItems).
 void MainLoop::fetchAfterPlainItems() {
   Scanner& scanner = run_.scanner;
-  if (run_.formatter.resume == FormatterResume::Normal && scanner.state == ScannerState::InLine &&
-      passPlainItems())
+  if (fastPath_ && run_.formatter.resume == FormatterResume::Normal &&
+      scanner.state == ScannerState::InLine && passPlainItems())
     return;
   scanner.fetchItem();
 }

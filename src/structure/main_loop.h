@@ -11,7 +11,7 @@ class Run;
 
 class MainLoop {
  public:
-  explicit MainLoop(Run& run) : run_(run) {}
+  explicit MainLoop(Run& run);
 
   // Reads the whole source item by item into the output stream; returns at the end of input.
   void run();
@@ -37,6 +37,8 @@ class MainLoop {
   void insertFullStop();
 
   Run& run_;
+  // The plain-item loop is taken (RunOptions::fastPath); off, every item takes the general path.
+  const bool fastPath_;
   SourceItem saved_;  // the area-A item while an inserted full stop goes out
 };
 
