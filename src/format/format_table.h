@@ -56,6 +56,14 @@ class FormatTable {
   // Entry number found for the 30 characters at `key` in `division`; 0: none.
   unsigned find(const char* key, char division) const;
   const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
+  class PlainLookup;
+
+  FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
+  unsigned count = 0;
+  unsigned top = 0;
+
+ private:
+  friend class PlainLookup;
   // False when no key of the tree is `n` characters (1-30) beginning with `first` and then no
   // space: a word of that shape then finds nothing, and needs no search.
   bool mayHold(char first, std::size_t n) const {
@@ -86,11 +94,6 @@ class FormatTable {
   std::uint64_t plainVerdict(__m128i lo, __m128i hi, unsigned slot) const;
 #endif
 
-  FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
-  unsigned count = 0;
-  unsigned top = 0;
-
- private:
   void buildTree();
   std::uint16_t subtree(const std::uint16_t* order, unsigned lo, unsigned hi);
   static void apply(const FormatEntry& entry, SourceItem& item);
@@ -130,6 +133,25 @@ class FormatTable {
     std::uint64_t verdict[kDivisionSlots];
   };
   PlainKey plainKeys_[kFormatLimit + 1];
+};
+
+// What the main loop's plain-item loop asks of the vocabulary: whether a word may need a search
+// at all, and what the search makes of a word that goes on unchanged, as bytes of its entry.
+class FormatTable::PlainLookup {
+ public:
+  explicit PlainLookup(const FormatTable& format) : t_(format) {}
+  static constexpr std::uint64_t kNotPlain = FormatTable::kNotPlain;
+  static unsigned divisionSlot(char division) { return FormatTable::divisionSlot(division); }
+  bool mayHold(char first, std::size_t n) const { return t_.mayHold(first, n); }
+  std::uint64_t verdict(const char* key32, unsigned slot) const { return t_.plainVerdict(key32, slot); }
+#if defined(__SSE2__)
+  std::uint64_t verdict(__m128i lo, __m128i hi, unsigned slot) const {
+    return t_.plainVerdict(lo, hi, slot);
+  }
+#endif
+
+ private:
+  const FormatTable& t_;
 };
 
 inline std::uint64_t FormatTable::plainVerdict(const char* key32, unsigned slot) const {

@@ -17,6 +17,8 @@ enum class BatcherState { NoBatch, BatchOpen, Finished };
 
 class Batcher {
  public:
+  class DirectEntries;
+
   explicit Batcher(Run& run);
   // The hook site points into this object's own name field.
   Batcher(const Batcher&) = delete;
@@ -61,39 +63,6 @@ class Batcher {
     deliverEntries();
     endBatch();
   }
-  // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
-  // are delivered at once.
-  void addFullStopAfter(std::uint32_t n, char lastSubtype) {
-    table.setEntryCount(count_ + n);
-    lastItemSubtype = lastSubtype;
-    deliverEntries();  // which counts from entry 1 again
-    endBatch();
-  }
-
-  // Entries that the caller writes straight into the open batch, for items that
-  // addOutputItem would only append (the main loop's plain items): the next entry, and the
-  // number of entries the batch still takes (0 when no batch is open).
-  unsigned char* nextEntry() const { return nextEntry_; }
-  std::uint32_t entryRoom() const { return count_ < openLimit_ ? openLimit_ - count_ : 0; }
-  // Opens a batch for such an item where addOutputItem would open one for it (no batch open,
-  // the input not ended: `inputEnded` is the scanner's end-of-input flag); false when it would
-  // do anything else.
-  bool openBatchForItem(bool inputEnded) {
-    // addAtBoundary for an item that does not close a batch, up to its append.
-    if (state != BatcherState::NoBatch || inputEnded) return false;
-    emptyBatch();
-    startBatch();
-    return true;
-  }
-  // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
-  // becomes `lastSubtype` (the Subtype of the last word among them, whose Subtype is not "V").
-  void appendedEntries(std::uint32_t n, char lastSubtype) {
-    count_ += n;
-    table.setEntryCount(count_);
-    nextEntry_ += n * kHookEntrySize;
-    lastItemSubtype = lastSubtype;
-  }
-
   BatcherState state = BatcherState::NoBatch;
   char hookName[30];
   char lastItemSubtype = ' ';
@@ -101,6 +70,7 @@ class Batcher {
   HookTable table;
 
  private:
+  friend class DirectEntries;
   static bool closesBatch(char type) { return type == '.' || type == '$'; }
   // Items that leave LastItemSubtype and LastVerb as they are.
   static bool isLayoutItem(char type) {
@@ -164,6 +134,48 @@ class Batcher {
   std::uint32_t openLimit_ = 0;
   // The hook, looked up at the first batch: hookName is set once, at construction.
   ModuleSite hookSite_{std::string_view(hookName, sizeof hookName)};
+};
+
+// What the main loop's plain-item loop writes through: entries straight into the open batch,
+// for items that addOutputItem would only append.
+class Batcher::DirectEntries {
+ public:
+  explicit DirectEntries(Batcher& batcher) : b_(batcher) {}
+
+  // The next entry, and the number of entries the batch still takes (0 when no batch is
+  // open).
+  unsigned char* nextEntry() const { return b_.nextEntry_; }
+  std::uint32_t entryRoom() const { return b_.count_ < b_.openLimit_ ? b_.openLimit_ - b_.count_ : 0; }
+  // Opens a batch for such an item where addOutputItem would open one for it (no batch open,
+  // the input not ended: `inputEnded` is the scanner's end-of-input flag); false when it would
+  // do anything else.
+  bool openBatchForItem(bool inputEnded) {
+    // addAtBoundary for an item that does not close a batch, up to its append.
+    if (b_.state != BatcherState::NoBatch || inputEnded) return false;
+    b_.emptyBatch();
+    b_.startBatch();
+    return true;
+  }
+  // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
+  // becomes `lastSubtype` (the Subtype of the last word among them, whose Subtype is not "V").
+  void appendedEntries(std::uint32_t n, char lastSubtype) {
+    b_.count_ += n;
+    b_.table.setEntryCount(b_.count_);
+    b_.nextEntry_ += n * kHookEntrySize;
+    b_.lastItemSubtype = lastSubtype;
+  }
+  // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
+  // are delivered at once.
+  void addFullStopAfter(std::uint32_t n, char lastSubtype) {
+    b_.table.setEntryCount(b_.count_ + n);
+    b_.lastItemSubtype = lastSubtype;
+    b_.deliverEntries();  // which counts from entry 1 again
+    b_.endBatch();
+  }
+  char lastItemSubtype() const { return b_.lastItemSubtype; }
+
+ private:
+  Batcher& b_;
 };
 
 }  // namespace qm

@@ -47,22 +47,11 @@ class Formatter {
     endSentence();
     batcher_.addFullStop();
   }
-  // The same after n entries (n > 0) were written into the open batch as
-  // Batcher::appendedEntries(n, lastSubtype) takes them.
-  void formatFullStopAfter(std::uint32_t n, char lastSubtype) {
-    endSentence();
-    batcher_.addFullStopAfter(n, lastSubtype);
-  }
 
   // The Indent that an item gets at Normal, unless a word rule changes it.
   std::uint32_t itemIndent() const { return static_cast<std::uint32_t>(std::abs(currentIndent)); }
-  // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
-  // are two to four characters long and begin with A, E, I, T or W. Every other word goes out
-  // without the keyword tests.
-  static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
-  // The same for a word of n characters with no space among them (its padded text has a
-  // space at [4] exactly when n is at most 4).
-  static bool mayBeKeyword(char first, std::size_t n) { return n <= 4 && mayBeginKeyword(first); }
+
+  class PlainItemRules;
 
   FormatterResume resume = FormatterResume::Normal;
   // Open IF, WHEN and AT levels. It never exceeds kIfLevels: a level opened beyond the 20th
@@ -74,6 +63,11 @@ class Formatter {
   std::int32_t currentIndent = 0;
 
  private:
+  friend class PlainItemRules;
+  // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
+  // are two to four characters long and begin with A, E, I, T or W. Every other word goes out
+  // without the keyword tests.
+  static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
   void endSentence() {
     ifDepth = 0;
     currentIndent = 0;
@@ -109,6 +103,32 @@ class Formatter {
   Batcher& batcher_;               // run.batcher
   std::uint32_t& outputWordCount_;  // run.mainLoop.outputWordCount
   std::uint32_t& sentenceWordCount_;  // run.scanner.sentenceWordCount
+};
+
+// What the main loop's plain-item loop needs of the formatter: which items go out unchanged at
+// Normal, and the full stop that ends a sentence whose items were written straight into the
+// batch.
+class Formatter::PlainItemRules {
+ public:
+  PlainItemRules(Formatter& formatter, Batcher& batcher)
+      : f_(formatter), batcher_(batcher) {}
+
+  bool atNormal() const { return f_.resume == FormatterResume::Normal; }
+  std::uint32_t itemIndent() const { return f_.itemIndent(); }
+  // Whether a word of n characters with no space among them, beginning with `first`, may be a
+  // keyword of the word rules (its padded text has a space at [4] exactly when n is at most 4).
+  static bool mayBeKeyword(char first, std::size_t n) { return n <= 4 && mayBeginKeyword(first); }
+  void formatFullStop() { f_.formatFullStop(); }
+  // formatFullStop() after n entries (n > 0) were written into the open batch as
+  // Batcher::DirectEntries::appendedEntries(n, lastSubtype) takes them.
+  void formatFullStopAfter(std::uint32_t n, char lastSubtype) {
+    f_.endSentence();
+    batcher_.addFullStopAfter(n, lastSubtype);
+  }
+
+ private:
+  Formatter& f_;
+  Batcher::DirectEntries batcher_;
 };
 
 }  // namespace qm

@@ -23,6 +23,20 @@ class Scanner {
   void scanItem();      // the raw next item (also used directly when reading ahead)
   void classifyItem();  // level numbers, data names, the format table
 
+  class LineCursor;
+
+  ScannerState state = ScannerState::NewLine;
+  unsigned scanPosition = 1;
+  char endOfInputFlag = '0';
+  std::uint32_t sentenceWordCount = 0;
+  char pendingLabel[20];
+  // Labels are taken only inside a structured procedure, the only place where a structure can
+  // follow them; elsewhere a word beginning with a colon (an SQL host variable, a reference
+  // modification written with a space before its colon) is an ordinary item.
+  bool inProcedure = false;
+
+ private:
+  friend class LineCursor;
   // The last position of the current line that is scanned.
   unsigned lineLimit() const { return limit_; }
   // At the end of the current line (state InLine, no item left in it): the next line, begun as
@@ -49,17 +63,6 @@ class Scanner {
     scanPosition = p + 1;
   }
 
-  ScannerState state = ScannerState::NewLine;
-  unsigned scanPosition = 1;
-  char endOfInputFlag = '0';
-  std::uint32_t sentenceWordCount = 0;
-  char pendingLabel[20];
-  // Labels are taken only inside a structured procedure, the only place where a structure can
-  // follow them; elsewhere a word beginning with a colon (an SQL host variable, a reference
-  // modification written with a space before its colon) is an ordinary item.
-  bool inProcedure = false;
-
- private:
   // What cutting an item from the current line gave.
   enum class Cut { LineUsedUp, Separator, Other };
   bool fetchShort(Run& run, SourceItem& item);
@@ -89,6 +92,35 @@ class Scanner {
 
   Run& run_;
   unsigned limit_ = 0;  // the last position of the current line that is scanned
+};
+
+// What the main loop's plain-item loop needs of the scanner: the position in the current line,
+// the step to the next line, and the punctuation it cuts as fetchItem cuts it.
+class Scanner::LineCursor {
+ public:
+  explicit LineCursor(Scanner& scanner) : s_(scanner) {}
+
+  bool inLine() const { return s_.state == ScannerState::InLine; }
+  unsigned position() const { return s_.scanPosition; }
+  void setPosition(unsigned p) { s_.scanPosition = p; }
+  // The last position of the current line that is scanned.
+  unsigned lineLimit() const { return s_.lineLimit(); }
+  // At the end of the current line (no item left in it): the next line, begun as fetchItem
+  // begins it. True when its items follow; otherwise the item is the line break of a comment
+  // line ("X") or the end of input ("$").
+  bool nextLine() { return s_.nextLine(); }
+  // The full stop, comma or semicolon at position p of the current line (the scan position),
+  // in front of a space or the end of the line, cut into `item` as fetchItem fetches it (it is
+  // never classified); false, with nothing done, for any other item.
+  bool cutPunctuation(SourceItem& item, const char* line, unsigned p, unsigned limit) {
+    return s_.cutPunctuation(item, line, p, limit);
+  }
+  // cutPunctuation for a full stop known to stand at position p in front of a space or the
+  // end of the line.
+  void cutFullStop(SourceItem& item, unsigned p) { s_.cutFullStop(item, p); }
+
+ private:
+  Scanner& s_;
 };
 
 }  // namespace qm

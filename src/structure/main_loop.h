@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scan/source_item.h"
+#include "structure/plain_items.h"
 
 namespace qm {
 
@@ -28,9 +29,6 @@ class MainLoop {
  private:
   bool endOfInput() const;
   void fetchAfterPlainItems();
-  bool passPlainItems();
-  template <bool kProcedure>
-  bool passPlainItemsIn();  // passPlainItems, in or outside the PROCEDURE DIVISION
   bool isProcedureStart() const;
   void startProcedure();
   void followDivisionHeader();
@@ -39,6 +37,7 @@ class MainLoop {
   Run& run_;
   // The plain-item loop is taken (RunOptions::fastPath); off, every item takes the general path.
   const bool fastPath_;
+  PlainItems plainItems_;
   SourceItem saved_;  // the area-A item while an inserted full stop goes out
 };
 
