@@ -58,7 +58,10 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
   if (starts == kStartsSpaces) {
     const unsigned q = skipSpaces(line, p, limit);
     scanPosition = q;
-    if (q > limit) return false;
+    if (q > limit) {
+      startTrailingSpaces(item, p);
+      return false;
+    }
     startItem(item, p);
     item.type = ' ';
     item.subtype = ' ';
@@ -219,7 +222,8 @@ void Scanner::scanItem() {
 }
 
 // One item from the current line. LineUsedUp when the line holds no further item: then
-// nothing of the item has been changed.
+// nothing of the item has been changed, unless the line ends in spaces (see
+// startTrailingSpaces).
 inline Scanner::Cut Scanner::cutItem(Run& run) {
   const char* line = run.reader.lineBuffer;
   const unsigned limit = limit_;
@@ -231,7 +235,10 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
     case kStartsSpaces: {
       const unsigned q = skipSpaces(line, p, limit);
       scanPosition = q;
-      if (q > limit) return Cut::LineUsedUp;  // trailing spaces make no item
+      if (q > limit) {  // trailing spaces make no item, but the item was begun at them
+        startTrailingSpaces(item, p);
+        return Cut::LineUsedUp;
+      }
       startItem(item, p);
       item.type = ' ';
       item.size = 1;

@@ -86,6 +86,19 @@ class Scanner {
     item.outputColumn = 0;
     item.indent = 0;
   }
+ public:
+  // A run of spaces at `position` that reaches the end of the line: the scan begins an item
+  // there (InputColumn, OutputColumn and Indent, a blank text of Size 0) before it finds that
+  // the run makes none and reads the next line. So a line break or the end of input that
+  // follows carries that blank item; a line that ends in a word or literal (at column 72, or
+  // a continued line filled to its end) leaves the item as that word made it.
+  static void startTrailingSpaces(SourceItem& item, unsigned position) {
+    startItem(item, position);
+    item.size = 0;
+    item.clearText();
+  }
+
+ private:
   void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
   void classifyWord(Run& run, SourceItem& item, char division);
   void classify(Run& run, SourceItem& item, char division);

@@ -204,6 +204,7 @@ bool PlainItems::passIn() {
   std::uint32_t words = 0;
   std::uint64_t lastVerdict;  // of the last word written, its Subtype in bits 48-55
   unsigned p = scanner.position();
+  unsigned trailingFrom = 0;  // where the spaces that end the line begin, once met
   unsigned limit = scanner.lineLimit();
   // Lines with a space just past their last scanned position are passed here (the reader
   // leaves spaces past a line's end, and cuts a line at position kScanLimit); any other line is
@@ -258,6 +259,10 @@ bool PlainItems::passIn() {
           takeLastItem();
           handOn();
         }
+        if (trailingFrom != 0) {
+          Scanner::startTrailingSpaces(it, trailingFrom);
+          trailingFrom = 0;
+        }
         if (!scanner.nextLine()) return true;
         p = scanner.position();
         limit = scanner.lineLimit();
@@ -271,7 +276,8 @@ bool PlainItems::passIn() {
         unsigned q = p + 1;
         if (line[p] == ' ') {
           q = linescan::skipSpaces(line, p + 1, limit);
-          if (q > limit) {  // trailing spaces make no item
+          if (q > limit) {  // trailing spaces make no item (but see the end of the line)
+            trailingFrom = p;
             p = q;
             continue;
           }

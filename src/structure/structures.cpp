@@ -507,8 +507,9 @@ void Structures::quit() {
   SourceItem& it = run_.item;
   ProcedureState& p = run_.procedures.state;
   Emitter& e = run_.emitter;
+  // The scan alone: only fetchItem clears the Subtype, so the items passed on here keep the
+  // Subtype the QUIT keyword left ("J") until the word is classified.
   for (;;) {
-    it.subtype = ' ';
     run_.scanner.scanItem();
     if (it.type == 'W' || it.type == 'P' || endOfInput()) break;
     pass();

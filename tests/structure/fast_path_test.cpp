@@ -123,6 +123,19 @@ TEST(FastPath, EdgeSourcesAgree) {
               "           GO TO MAIN."})},
       {"ENDS.CBL", lines({"       IDENTIFICATION DIVISION.", "       DATA DIVISION.",
                           "       01  A PIC X.   "})},
+      // Line breaks after trailing spaces, after a word at column 72, after a continued
+      // literal filled to its end, before a second comment line; QUIT's separators.
+      {"BREAKS.CBL",
+       lines({"       IDENTIFICATION DIVISION.", "       PROGRAM-ID. T.", "      * NOTE",
+              "       DATA DIVISION.", "       01  A PIC X(60) VALUE" + std::string(38, ' ') + "B",
+              "      * AFTER COLUMN 72", "      * A SECOND ONE",
+              "           VALUE \"ABC" + std::string(49, ' '),
+              "      -    \"" + std::string(60, 'D'), "      * AFTER A LITERAL",
+              "       01  C PIC X.", "       01  D PIC X" + std::string(53, ' ') + ".",
+              "      * AFTER A FULL STOP AT 72"})},
+      {"QUIT.CBL", lines({"       PROCEDURE DIVISION.", "           PROC MAIN.", "           POSIT",
+                          "           QUIT", "           ADMIT", "           QUIT :X",
+                          "           ENDPOSIT", "           EPROC"})},
   };
   for (const auto& [name, source] : sources) expectBothWaysAlike(name, source);
 }
