@@ -146,14 +146,15 @@ void FormatTable::notePlainVerdicts(unsigned head) {
   std::memcpy(plain.key, entries[head].key(), kKeySize);
   std::memset(plain.key + kKeySize, ' ', sizeof plain.key - kKeySize);
   for (unsigned slot = 0; slot < kDivisionSlots - 1; ++slot) {
-    std::uint64_t verdict = std::uint64_t{' '} << 48;  // no entry for this division
+    std::uint64_t verdict = std::uint64_t{' '} << kSubtypeShift;  // no entry for this division
     for (unsigned e = head; e != 0; e = entries[e].sameKeyNext) {
       const FormatEntry& entry = entries[e];
       if (entry.division() != ' ' && entry.division() != kDivisions[slot]) continue;
       const char subtype = entry.subtype();
       verdict = entry.replaces || subtype == 'J' || subtype == 'V'
                     ? kNotPlain
-                    : (std::uint64_t{static_cast<unsigned char>(subtype)} << 48) | entry.columnValue;
+                    : (std::uint64_t{static_cast<unsigned char>(subtype)} << kSubtypeShift) |
+                          (std::uint64_t{entry.columnValue} << kColumnShift);
       break;
     }
     plain.verdict[slot] = verdict;

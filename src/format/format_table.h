@@ -72,12 +72,14 @@ class FormatTable {
 
   // What the look-up makes of a word that goes on unchanged when it is found (no replacement,
   // a Subtype other than "J" and "V"), for the main loop, which writes such words straight
-  // into the hook table: the found entry's Column in bits 0-7 and its Subtype in bits 48-55
+  // into the hook table: the found entry's Column at kColumnShift and its Subtype at kSubtypeShift
   // (a space Subtype and Column 0 when nothing is found), so that one OR merges both into
   // bytes 8-15 of the word's entry; kNotPlain when the word needs the general path.
   // `key32` is the word's text padded with spaces to 32 characters (the word has at most 30);
   // `slot` is divisionSlot() of the DivisionState.
   static constexpr std::uint64_t kNotPlain = std::uint64_t{1} << 63;
+  static constexpr unsigned kColumnShift = 0;
+  static constexpr unsigned kSubtypeShift = 48;
   static unsigned divisionSlot(char division) {
     switch (division) {
       case ' ': return 0;
@@ -141,6 +143,11 @@ class FormatTable::PlainLookup {
  public:
   explicit PlainLookup(const FormatTable& format) : t_(format) {}
   static constexpr std::uint64_t kNotPlain = FormatTable::kNotPlain;
+  // Where a verdict holds the found entry's Column and Subtype: they fall on OutputColumn's
+  // last byte and on the Subtype of the 8 entry bytes from that one on (the plain-item loop
+  // checks this against the entry layout).
+  static constexpr unsigned kColumnShift = FormatTable::kColumnShift;
+  static constexpr unsigned kSubtypeShift = FormatTable::kSubtypeShift;
   static unsigned divisionSlot(char division) { return FormatTable::divisionSlot(division); }
   bool mayHold(char first, std::size_t n) const { return t_.mayHold(first, n); }
   std::uint64_t verdict(const char* key32, unsigned slot) const { return t_.plainVerdict(key32, slot); }
@@ -160,7 +167,7 @@ inline std::uint64_t FormatTable::plainVerdict(const char* key32, unsigned slot)
     const PlainKey& k = plainKeys_[e];
     if (std::memcmp(k.key, key32, sizeof k.key) == 0) return k.verdict[slot];
   }
-  return std::uint64_t{' '} << 48;
+  return std::uint64_t{' '} << kSubtypeShift;
 }
 
 #if defined(__SSE2__)
@@ -182,7 +189,7 @@ inline std::uint64_t FormatTable::plainVerdict(__m128i lo, __m128i hi, unsigned 
                       _mm_cmpeq_epi8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key + 16))));
     if (_mm_movemask_epi8(same) == 0xFFFF) return k.verdict[slot];
   }
-  return std::uint64_t{' '} << 48;
+  return std::uint64_t{' '} << kSubtypeShift;
 }
 #endif
 

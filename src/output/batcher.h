@@ -115,7 +115,7 @@ class Batcher {
     // EntryCount is counted natively and its big-endian image kept up to date with it.
     ++count_;
     table.setEntryCount(count_);
-    item_.toEntry(nextEntry_);
+    hookentry::fromItem(item_, nextEntry_);
     nextEntry_ += kHookEntrySize;
   }
   void noteSubtype() {

@@ -1,5 +1,5 @@
 // SourceItem: the one current item of the main module. Its first 95 bytes are the layout
-// that a hook-table entry copies; the fields inside are native.
+// that a hook-table entry copies (output/hook_entry.h converts); the fields inside are native.
 #pragma once
 
 #include <cstdint>
@@ -136,63 +136,6 @@ struct SourceItem {
   std::size_t lengthToFirstSpace() const {
     const void* sp = std::memchr(text, ' ', kItemTextSize);
     return sp ? static_cast<std::size_t>(static_cast<const char*>(sp) - text) : kItemTextSize;
-  }
-
-  // A 3-byte field of a hook-table entry (big-endian) at p, written as one 4-byte store of its
-  // bytes and a zero: the next field goes over the zero.
-  static void putEntryField(unsigned char* p, std::uint32_t v) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const std::uint32_t w = __builtin_bswap32(v << 8);
-    std::memcpy(p, &w, 4);
-#else
-    p[0] = static_cast<unsigned char>(v >> 16);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v);
-    p[3] = 0;
-#endif
-  }
-  // The value of the 3-byte field at p (its 4th byte is read too, and left out).
-  static std::uint32_t getEntryField(const unsigned char* p) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return __builtin_bswap32(w) >> 8;
-#else
-    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-#endif
-  }
-  // Bytes 0-11 of a hook-table entry: Size, InputColumn, OutputColumn, Indent, 3 bytes each.
-  // Byte 12 is written too (a zero, for Mark to go over).
-  static void putEntryNumbers(unsigned char* out, std::uint32_t size, std::uint32_t inputColumn,
-                              std::uint32_t outputColumn, std::uint32_t indent) {
-    putEntryField(out + 0, size);
-    putEntryField(out + 3, inputColumn);
-    putEntryField(out + 6, outputColumn);
-    putEntryField(out + 9, indent);
-  }
-
-  // The hook-table entry image: Size, InputColumn, OutputColumn, Indent (3 bytes each,
-  // big-endian), Mark, Type, Subtype, then the first 80 characters of the text.
-  void toEntry(unsigned char* out) const {
-    putEntryNumbers(out, size, inputColumn, outputColumn, indent);
-    // Mark, Type, Subtype and the text lie together in the item as in the entry: bytes 12-94
-    // are one copy of 83 bytes.
-    static_assert(offsetof(SourceItem, type) == offsetof(SourceItem, mark) + 1 &&
-                  offsetof(SourceItem, subtype) == offsetof(SourceItem, mark) + 2 &&
-                  offsetof(SourceItem, text) == offsetof(SourceItem, mark) + 3);
-    std::memcpy(out + 12, reinterpret_cast<const unsigned char*>(this) + offsetof(SourceItem, mark),
-                83);
-  }
-  // Size, InputColumn, OutputColumn, Indent, Mark, Type and Subtype back from an entry image
-  // (the text is the caller's).
-  void takeEntryFields(const unsigned char* entry) {
-    size = getEntryField(entry + 0);
-    inputColumn = getEntryField(entry + 3);
-    outputColumn = getEntryField(entry + 6);
-    indent = getEntryField(entry + 9);
-    mark = static_cast<char>(entry[12]);
-    type = static_cast<char>(entry[13]);
-    subtype = static_cast<char>(entry[14]);
   }
 };
 

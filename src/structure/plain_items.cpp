@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "output/hook_entry.h"
 #include "scan/line_scan.h"
 
 namespace qm {
@@ -64,40 +65,54 @@ class PaddedWord {
 #endif
 };
 
-// Bytes 0-7 of an entry at each position of a line, for an item of Size 0: Size, InputColumn
+// The loop writes an entry in pieces: its front (Size, InputColumn and the first two bytes of
+// OutputColumn), its middle (OutputColumn's last byte, Indent, Mark, Type, Subtype and the first
+// text character), each of 8 bytes, and the text. The look-up's verdict is made for the
+// middle: the Column in the byte of OutputColumn's last byte, the Subtype in the byte of the
+// Subtype.
+constexpr std::size_t kPiece = 8;
+constexpr std::size_t kMiddle = hookentry::kOutputColumn + hookentry::kNumberWidth - 1;
+static_assert(kMiddle == kPiece && hookentry::kText + 1 == kMiddle + kPiece);
+constexpr std::size_t kHead = hookentry::kText + 1;  // front, middle: up to the first text character
+static_assert(FormatTable::PlainLookup::kColumnShift ==
+                  8 * (hookentry::kOutputColumn + hookentry::kNumberWidth - 1 - kMiddle) &&
+              FormatTable::PlainLookup::kSubtypeShift == 8 * (hookentry::kSubtype - kMiddle));
+constexpr unsigned kSubtypeShift = FormatTable::PlainLookup::kSubtypeShift;
+
+// The front of an entry at each position of a line, for an item of Size 0: Size, InputColumn
 // (the position) and OutputColumn's first two bytes, all big-endian. An item's entry takes
-// them with one copy, and its Size (below 256) in byte 2.
+// them with one copy, and its Size (below 256) in Size's last byte.
 inline constexpr auto kEntryFront = [] {
   struct Table {
-    unsigned char at[linescan::kScanLimit + 2][8] = {};
+    unsigned char at[linescan::kScanLimit + 2][kPiece] = {};
   } t;
   for (unsigned p = 0; p <= linescan::kScanLimit + 1; ++p) {
-    t.at[p][3] = static_cast<unsigned char>(p >> 16);
-    t.at[p][4] = static_cast<unsigned char>(p >> 8);
-    t.at[p][5] = static_cast<unsigned char>(p);
+    t.at[p][hookentry::kInputColumn + 0] = static_cast<unsigned char>(p >> 16);
+    t.at[p][hookentry::kInputColumn + 1] = static_cast<unsigned char>(p >> 8);
+    t.at[p][hookentry::kInputColumn + 2] = static_cast<unsigned char>(p);
   }
   return t;
 }();
 
-// Size and InputColumn into bytes 0-5 of an entry, and zeros into bytes 6-7 (the high bytes
-// of OutputColumn, zero for every column). Position p is at most kScanLimit + 1.
+// Size and InputColumn into the front of an entry, and zeros into the high bytes of
+// OutputColumn (zero for every column). Position p is at most kScanLimit + 1.
 inline void putSizeAndColumn(unsigned char* entry, std::uint8_t size, unsigned p) {
-  std::memcpy(entry, kEntryFront.at[p], 8);
-  entry[2] = size;
+  std::memcpy(entry, kEntryFront.at[p], kPiece);
+  entry[hookentry::kSize + hookentry::kNumberWidth - 1] = size;
 }
 
-// Bytes 8-15 of a word's entry: `middle` (see passPlainItemsIn) with the look-up's verdict,
-// OutputColumn's last byte and the Subtype, merged in.
+// The middle of a word's entry: `middle` (see passIn) with the look-up's verdict, OutputColumn's
+// last byte and the Subtype, merged in.
 inline void putWordMiddle(unsigned char* entry, const unsigned char* middle, std::uint64_t verdict) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::uint64_t bytes;
-  std::memcpy(&bytes, middle, 8);
+  std::memcpy(&bytes, middle, kPiece);
   bytes |= verdict;
-  std::memcpy(entry + 8, &bytes, 8);
+  std::memcpy(entry + kMiddle, &bytes, kPiece);
 #else
-  std::memcpy(entry + 8, middle, 8);
-  entry[8] = static_cast<unsigned char>(verdict);
-  entry[14] = static_cast<unsigned char>(verdict >> 48);
+  std::memcpy(entry + kMiddle, middle, kPiece);
+  entry[kMiddle] = static_cast<unsigned char>(verdict);
+  entry[hookentry::kSubtype] = static_cast<unsigned char>(verdict >> kSubtypeShift);
 #endif
 }
 
@@ -149,9 +164,10 @@ PlainItems::PlainItems(Scanner& scanner, Batcher& batcher, Formatter& formatter,
 // and a Subtype other than "J" and "V". Each goes out exactly as fetchItem and passItem would
 // send it, and the lines they fill are read on as fetchItem reads them. Stops at the first
 // item of any other kind, or one that finds no room in an open batch, with nothing of it done,
-// and returns false: the general path goes on with it. Returns true when the item has been
-// fetched: a line break or the end of input, at the start of a line. Either way the item is
-// the last one passed until then, as the general path leaves it.
+// and returns false: the general path goes on with it, and its fetch sets every field of the
+// item anew (but the Mark, which no plain item changes), so the item is left as it is. Returns
+// true when the item has been fetched: a line break or the end of input, at the start of a
+// line, carrying what the general path would leave in the item there.
 //
 // Why the general rules give the same answers here:
 // - In area B a word's Type is "W" before classification. The level-number rule then sets
@@ -179,20 +195,20 @@ bool PlainItems::passIn() {
   const char division = division_;
   const unsigned divisionSlot = FormatTable::PlainLookup::divisionSlot(division);
 
-  // Bytes 0-15 of a separator's entry, but for Size and InputColumn, and bytes 8-15 of a
-  // word's entry, but for OutputColumn's last byte and the Subtype (zeros, for the look-up's
-  // verdict to go over them), for the Indent and Mark they were made for.
-  unsigned char separatorHead[16];
-  unsigned char wordMiddle[8];
+  // The front and middle of a separator's entry, but for Size and InputColumn, and the middle
+  // of a word's entry, but for OutputColumn's last byte and the Subtype (zeros, for the
+  // look-up's verdict to go over them), for the Indent and Mark they were made for.
+  unsigned char separatorHead[kHead];
+  unsigned char wordMiddle[kPiece];
   std::uint32_t headIndent = 0;
   char headMark = 0;
   const auto makeHeads = [&](std::uint32_t indent, char mark) {
-    SourceItem::putEntryNumbers(separatorHead, 1, 0, 0, indent);
-    separatorHead[12] = static_cast<unsigned char>(mark);
-    std::memset(separatorHead + 13, ' ', 3);
-    std::memcpy(wordMiddle, separatorHead + 8, sizeof wordMiddle);
-    wordMiddle[5] = 'W';
-    wordMiddle[6] = 0;
+    hookentry::putNumbers(separatorHead, 1, 0, 0, indent);
+    separatorHead[hookentry::kMark] = static_cast<unsigned char>(mark);
+    std::memset(separatorHead + hookentry::kType, ' ', kHead - hookentry::kType);
+    std::memcpy(wordMiddle, separatorHead + kMiddle, sizeof wordMiddle);
+    wordMiddle[hookentry::kType - kMiddle] = 'W';
+    wordMiddle[hookentry::kSubtype - kMiddle] = 0;
     headIndent = indent;
     headMark = mark;
   };
@@ -202,7 +218,7 @@ bool PlainItems::passIn() {
   unsigned char* entry;
   unsigned char* roomEnd;
   std::uint32_t words = 0;
-  std::uint64_t lastVerdict;  // of the last word written, its Subtype in bits 48-55
+  std::uint64_t lastVerdict;  // of the last word written, its Subtype at kSubtypeShift
   unsigned p = scanner.position();
   unsigned trailingFrom = 0;  // where the spaces that end the line begin, once met
   unsigned limit = scanner.lineLimit();
@@ -217,20 +233,19 @@ bool PlainItems::passIn() {
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
     batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
-                            static_cast<char>(lastVerdict >> 48));
+                            static_cast<char>(lastVerdict >> kSubtypeShift));
     sentenceWordCount += words;
     outputWordCount += words;
     first = entry;
     words = 0;
   };
-  // The item becomes the last one passed, as its entry shows it.
-  const auto takeLastItem = [&] {
-    const unsigned char* last = entry - kHookEntrySize;
-    it.takeEntryFields(last);
+  // The item becomes the one passed in entry `last`, as the entry shows it.
+  const auto takeItem = [&](const unsigned char* last) {
+    hookentry::toItemFields(last, it);
     if (it.type == ' ')
       it.clearText();
     else
-      it.setTextFrom(reinterpret_cast<const char*>(last + 15), it.size);
+      it.setTextFrom(reinterpret_cast<const char*>(last + hookentry::kText), it.size);
   };
 
   // Room for one more entry where the batch is full or none is open: a batch opened for the
@@ -248,22 +263,33 @@ bool PlainItems::passIn() {
     roomEnd = first + batcher.entryRoom() * kHookEntrySize;
   };
   startRound();
-  lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype())} << 48;
+  lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype())} << kSubtypeShift;
 
   for (;;) {
     for (;;) {
       if (p > limit) [[unlikely]] {
         // The line is used up: the next one, begun as fetchItem begins it.
         scanner.setPosition(p);
+        const unsigned char* last = nullptr;  // the line's last entry, when it wrote one
         if (entry != first) {
-          takeLastItem();
+          last = entry - kHookEntrySize;
           handOn();
         }
-        if (trailingFrom != 0) {
-          Scanner::startTrailingSpaces(it, trailingFrom);
-          trailingFrom = 0;
+        const unsigned trailing = trailingFrom;
+        trailingFrom = 0;
+        if (!scanner.nextLine()) {
+          // A line break or the end of input: it carries the item that the line's end left
+          // current, the blank one begun at its trailing spaces or its last item. (Before an
+          // ordinary line nothing of the item is needed: its first item is cut over it.)
+          const char type = it.type;
+          if (trailing != 0)
+            Scanner::startTrailingSpaces(it, trailing);
+          else if (last != nullptr)
+            takeItem(last);
+          it.type = type;
+          it.subtype = ' ';
+          return true;
         }
-        if (!scanner.nextLine()) return true;
         p = scanner.position();
         limit = scanner.lineLimit();
         if (!spaceAfterLine()) [[unlikely]]
@@ -286,8 +312,10 @@ bool PlainItems::passIn() {
           if (!openRoom()) break;
         }
         std::memcpy(entry, separatorHead, sizeof separatorHead);
-        std::memcpy(entry + 3, kEntryFront.at[p] + 3, 4);  // Size 1 is in the head
-        std::memset(entry + 16, ' ', kHookEntrySize - 16);
+        // InputColumn, and the zero of OutputColumn after it (Size 1 is in the head).
+        std::memcpy(entry + hookentry::kInputColumn, kEntryFront.at[p] + hookentry::kInputColumn,
+                    hookentry::kNumberWidth + 1);
+        std::memset(entry + kHead, ' ', kHookEntrySize - kHead);
         entry += kHookEntrySize;
         p = q;  // spaces end at an item within the line: straight on to it
       }
@@ -320,7 +348,7 @@ bool PlainItems::passIn() {
       if (n > PaddedWord::kSize || Formatter::PlainItemRules::mayBeKeyword(c, n)) break;
       const PaddedWord word(line + (p - 1), n);
 #endif
-      std::uint64_t verdict = std::uint64_t{' '} << 48;  // nothing found
+      std::uint64_t verdict = std::uint64_t{' '} << kSubtypeShift;  // nothing found
       if (n <= kFormatKeySize && format.mayHold(c, n)) {
         verdict = word.verdictIn(format, divisionSlot);
         if (verdict & FormatTable::PlainLookup::kNotPlain) break;
@@ -330,8 +358,9 @@ bool PlainItems::passIn() {
       }
       putSizeAndColumn(entry, static_cast<std::uint8_t>(n), p);
       putWordMiddle(entry, wordMiddle, verdict);
-      word.storeTo(entry + 15);
-      std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
+      word.storeTo(entry + hookentry::kText);
+      std::memset(entry + hookentry::kText + PaddedWord::kSize, ' ',
+                  kHookEntrySize - hookentry::kText - PaddedWord::kSize);
       ++words;
       lastVerdict = verdict;
       p = e;
@@ -349,7 +378,7 @@ bool PlainItems::passIn() {
       words = 0;
       if (entry != first)
         formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
-                                      static_cast<char>(lastVerdict >> 48));
+                                      static_cast<char>(lastVerdict >> kSubtypeShift));
       else
         formatter.formatFullStop();
       if (!formatter.atNormal() || !scanner.inLine()) return false;
@@ -360,10 +389,9 @@ bool PlainItems::passIn() {
     }
     scanner.setPosition(p);
     if (!scanner.cutPunctuation(it, line, p, limit)) {
-      if (entry != first) {
-        takeLastItem();
-        handOn();
-      }
+      // The general path fetches the item at p, over every field the last one would give
+      // the item (but the Mark, which no plain item changes).
+      if (entry != first) handOn();
       return false;
     }
     if (entry != first) handOn();
@@ -372,7 +400,7 @@ bool PlainItems::passIn() {
     if (formatter.itemIndent() != headIndent || it.mark != headMark)
       makeHeads(formatter.itemIndent(), it.mark);
     startRound();
-    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype())} << 48;
+    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype())} << kSubtypeShift;
     p = scanner.position();
   }
 }

@@ -26,7 +26,8 @@ class PlainItems {
   // With the formatter at Normal and the scanner in a line: fetches and passes plain items
   // until one that is not plain. Returns true when the item has been fetched as fetchItem
   // fetches it (a line break or the end of input, at the start of a line); false when the
-  // general path is to fetch the next item.
+  // general path is to fetch the next item (over the item as it is: its fetch sets every
+  // field anew but the Mark).
   bool pass();
 
  private:
