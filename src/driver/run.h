@@ -18,6 +18,7 @@
 #include "runtime/modules.h"
 #include "runtime/run_notes.h"
 #include "scan/scanner.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
 #include "scan/source_stages.h"
@@ -60,6 +61,7 @@ class Run {
 
   // The main module.
   SourceItem item;
+  SentenceState sentence;  // what the stages share about the sentence under way
   SourceReader reader;
   SourceStages sourceStages{*this};  // COPY expansion and the like, in front of the reader
   Scanner scanner;

@@ -173,9 +173,9 @@ std::uint16_t FormatTable::subtree(const std::uint16_t* order, unsigned lo, unsi
   return node;
 }
 
-unsigned FormatTable::search() const { return find(run_.item.text, run_.mainLoop.divisionState); }
+unsigned FormatTable::search() const { return find(run_.item.text, run_.sentence.division()); }
 
-void FormatTable::lookUpFormat() { lookUp(run_.item, run_.mainLoop.divisionState); }
+void FormatTable::lookUpFormat() { lookUp(run_.item, run_.sentence.division()); }
 
 void FormatTable::reclassifyItem() {
   SourceItem& item = run_.item;

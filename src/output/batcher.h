@@ -7,6 +7,7 @@
 
 #include "output/hook_table.h"
 #include "runtime/modules.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 
 namespace qm {
@@ -65,8 +66,6 @@ class Batcher {
   }
   BatcherState state = BatcherState::NoBatch;
   char hookName[30];
-  char lastItemSubtype = ' ';
-  char lastVerb[30];
   HookTable table;
 
  private:
@@ -118,14 +117,12 @@ class Batcher {
     hookentry::fromItem(item_, nextEntry_);
     nextEntry_ += kHookEntrySize;
   }
-  void noteSubtype() {
-    lastItemSubtype = item_.subtype;
-    if (item_.subtype == 'V') std::memcpy(lastVerb, item_.text, sizeof lastVerb);
-  }
+  void noteSubtype() { sentence_.noteAppended(item_.subtype, item_.text); }
 
   Run& run_;
   Modules& modules_;        // run.modules
   const SourceItem& item_;  // run.item
+  SentenceState& sentence_;  // LastItemSubtype and LastVerb are noted there
   std::uint32_t count_ = 0;  // the entries of the batch being filled
   unsigned char* nextEntry_ = table.entry(1);  // entry count_ + 1
   // While a batch is open, the number of entries it may hold, taken from the table when it
@@ -162,17 +159,16 @@ class Batcher::DirectEntries {
     b_.count_ += n;
     b_.table.setEntryCount(b_.count_);
     b_.nextEntry_ += n * kHookEntrySize;
-    b_.lastItemSubtype = lastSubtype;
+    b_.sentence_.noteAppendedSubtype(lastSubtype);
   }
   // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
   // are delivered at once.
   void addFullStopAfter(std::uint32_t n, char lastSubtype) {
     b_.table.setEntryCount(b_.count_ + n);
-    b_.lastItemSubtype = lastSubtype;
+    b_.sentence_.noteAppendedSubtype(lastSubtype);
     b_.deliverEntries();  // which counts from entry 1 again
     b_.endBatch();
   }
-  char lastItemSubtype() const { return b_.lastItemSubtype; }
 
  private:
   Batcher& b_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "output/batcher.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 
 namespace qm {
@@ -72,13 +73,12 @@ class Formatter {
     ifDepth = 0;
     currentIndent = 0;
     item_.indent = 0;
-    outputWordCount_ = 0;
-    sentenceWordCount_ = 0;
+    sentence_.endSentence();
   }
   // An item that is not an area-A item, from the word rules on.
   void formatOrdinary();
   void formatWord() {
-    ++outputWordCount_;
+    sentence_.countOutputWord();
     if (mayBeKeyword(item_.text)) {
       keywordWord();
       return;
@@ -101,8 +101,7 @@ class Formatter {
   Run& run_;
   SourceItem& item_;               // run.item
   Batcher& batcher_;               // run.batcher
-  std::uint32_t& outputWordCount_;  // run.mainLoop.outputWordCount
-  std::uint32_t& sentenceWordCount_;  // run.scanner.sentenceWordCount
+  SentenceState& sentence_;        // run.sentence
 };
 
 // What the main loop's plain-item loop needs of the formatter: which items go out unchanged at

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "scan/line_scan.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
 
@@ -27,9 +28,6 @@ class Scanner {
 
   ScannerState state = ScannerState::NewLine;
   unsigned scanPosition = 1;
-  char endOfInputFlag = '0';
-  std::uint32_t sentenceWordCount = 0;
-  char pendingLabel[20];
   // Labels are taken only inside a structured procedure, the only place where a structure can
   // follow them; elsewhere a word beginning with a colon (an SQL host variable, a reference
   // modification written with a space before its colon) is an ordinary item.
@@ -104,6 +102,7 @@ class Scanner {
   void classify(Run& run, SourceItem& item, char division);
 
   Run& run_;
+  SentenceState& sentence_;  // run.sentence
   unsigned limit_ = 0;  // the last position of the current line that is scanned
 };
 

@@ -8,10 +8,9 @@ MainLoop::MainLoop(Run& run)
     : run_(run),
       fastPath_(run.options.fastPath),
       plainItems_(run.scanner, run.batcher, run.formatter, run.format, run.reader, run.item,
-                  divisionState, outputWordCount, run.scanner.endOfInputFlag,
-                  run.scanner.sentenceWordCount) {}
+                  run.sentence) {}
 
-bool MainLoop::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
+bool MainLoop::endOfInput() const { return run_.sentence.inputEnded(); }
 
 // PROC, IPROC or RPROC as a structure keyword. A data name of that spelling (Subtype other
 // than "J") is an ordinary word.
@@ -23,7 +22,7 @@ bool MainLoop::isProcedureStart() const {
 void MainLoop::run() {
   Scanner& scanner = run_.scanner;
   SourceItem& it = run_.item;
-  scanner.sentenceWordCount = 0;
+  run_.sentence.restartSentenceWords();
   run_.structures.depth = 1;
 
   scanner.fetchItem();
@@ -69,10 +68,10 @@ void MainLoop::fetchAfterPlainItems() {
 }
 
 void MainLoop::startProcedure() {
-  if (divisionState != 'P') {
+  if (run_.sentence.division() != 'P') {
     run_.diagnostics.report("0204");
     run_.console.display("Warning: No PROCEDURE DIVISION found");
-    divisionState = 'P';
+    run_.sentence.enterDivision('P');
   }
   run_.procedures.translate();
 }
@@ -83,7 +82,7 @@ void MainLoop::recognizeDivision() {
   SourceItem& it = run_.item;
   if (it.type != 'P') return;
   followDivisionHeader();
-  if (divisionState != ' ' && (run_.scanner.sentenceWordCount > 0 || outputWordCount > 0))
+  if (run_.sentence.division() != ' ' && run_.sentence.sentenceOpen())
     insertFullStop();
   // The line break before the area-A item carries its text.
   it.type = 'X';
@@ -96,22 +95,22 @@ void MainLoop::recognizeDivision() {
 void MainLoop::followDivisionHeader() {
   const SourceItem& it = run_.item;
   auto check = [&](char expected, const char* warning, const char* diagnostic) {
-    if (divisionState != expected) {
+    if (run_.sentence.division() != expected) {
       run_.console.display(warning);
       run_.diagnostics.report(diagnostic);
     }
   };
   if (it.is("IDENTIFICATION") || it.is("ID")) {
-    divisionState = 'I';
+    run_.sentence.enterDivision('I');
   } else if (it.is("ENVIRONMENT")) {
     check('I', "Warning: no IDENTIFICATION DIVISION found", "0201");
-    divisionState = 'E';
+    run_.sentence.enterDivision('E');
   } else if (it.is("DATA")) {
     check('E', "Warning: no ENVIRONMENT DIVISION found", "0202");
-    divisionState = 'D';
+    run_.sentence.enterDivision('D');
   } else if (it.is("PROCEDURE")) {
     check('D', "Warning: no DATA DIVISION found", "0203");
-    divisionState = 'P';
+    run_.sentence.enterDivision('P');
   }
 }
 
@@ -127,8 +126,7 @@ void MainLoop::insertFullStop() {
   it.size = 1;
   it.outputColumn = 0;
   run_.formatter.formatOutputItem();
-  run_.scanner.sentenceWordCount = 0;
-  outputWordCount = 0;
+  run_.sentence.endSentence();
   it = saved_;
 }
 

@@ -23,8 +23,6 @@ class MainLoop {
   // Passes the current item to the output stream.
   void passItem();
 
-  char divisionState = ' ';
-  std::uint32_t outputWordCount = 0;
 
  private:
   bool endOfInput() const;

@@ -144,8 +144,7 @@ inline std::uint32_t entriesIn(std::uint32_t bytes) { return bytes * kEntrySizeI
 
 PlainItems::PlainItems(Scanner& scanner, Batcher& batcher, Formatter& formatter,
                        const FormatTable& format, const SourceReader& reader, SourceItem& item,
-                       const char& divisionState, std::uint32_t& outputWordCount,
-                       const char& endOfInputFlag, std::uint32_t& sentenceWordCount)
+                       SentenceState& sentence)
     : scanner_(scanner),
       batcher_(batcher),
       formatter_(formatter, batcher),
@@ -153,10 +152,7 @@ PlainItems::PlainItems(Scanner& scanner, Batcher& batcher, Formatter& formatter,
       format_(format),
       reader_(reader),
       item_(item),
-      division_(divisionState),
-      outputWordCount_(outputWordCount),
-      endOfInputFlag_(endOfInputFlag),
-      sentenceWordCount_(sentenceWordCount) {}
+      sentence_(sentence) {}
 
 // The pass-through phase's commonest items, fetched and passed (formatter at Normal) straight
 // from the line into the hook table: separators, and words in area B that cannot be keywords
@@ -178,7 +174,7 @@ PlainItems::PlainItems(Scanner& scanner, Batcher& batcher, Formatter& formatter,
 //   that cannot be a keyword goes to the batcher unchanged, the word counted as output word.
 // - The batcher appends such an item to an open batch with room, or opens a batch for it
 //   when none is open; a word sets LastItemSubtype (and LastVerb only for Subtype "V").
-bool PlainItems::pass() { return division_ == 'P' ? passIn<true>() : passIn<false>(); }
+bool PlainItems::pass() { return sentence_.division() == 'P' ? passIn<true>() : passIn<false>(); }
 
 template <bool kProcedure>
 bool PlainItems::passIn() {
@@ -188,11 +184,9 @@ bool PlainItems::passIn() {
   Formatter::PlainItemRules& formatter = formatter_;
   Formatter& general = passItem_;
   SourceItem& it = item_;
-  std::uint32_t& sentenceWordCount = sentenceWordCount_;
-  std::uint32_t& outputWordCount = outputWordCount_;
-  const char& endOfInputFlag = endOfInputFlag_;
+  SentenceState& sentence = sentence_;
   const char* const line = reader_.lineBuffer;  // line[p - 1] is position p
-  const char division = division_;
+  const char division = sentence.division();
   const unsigned divisionSlot = FormatTable::PlainLookup::divisionSlot(division);
 
   // The front and middle of a separator's entry, but for Size and InputColumn, and the middle
@@ -234,8 +228,7 @@ bool PlainItems::passIn() {
   const auto handOn = [&] {
     batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
                             static_cast<char>(lastVerdict >> kSubtypeShift));
-    sentenceWordCount += words;
-    outputWordCount += words;
+    sentence.countPassedWords(words);
     first = entry;
     words = 0;
   };
@@ -251,7 +244,7 @@ bool PlainItems::passIn() {
   // Room for one more entry where the batch is full or none is open: a batch opened for the
   // item when nothing has been written since `first` and the batcher would open one for it.
   const auto openRoom = [&] {
-    if (entry != first || !batcher.openBatchForItem(endOfInputFlag == '1')) return false;
+    if (entry != first || !batcher.openBatchForItem(sentence.inputEnded())) return false;
     roomEnd = first + batcher.entryRoom() * kHookEntrySize;
     return true;
   };
@@ -263,7 +256,7 @@ bool PlainItems::passIn() {
     roomEnd = first + batcher.entryRoom() * kHookEntrySize;
   };
   startRound();
-  lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype())} << kSubtypeShift;
+  lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence.lastItemSubtype())} << kSubtypeShift;
 
   for (;;) {
     for (;;) {
@@ -400,7 +393,7 @@ bool PlainItems::passIn() {
     if (formatter.itemIndent() != headIndent || it.mark != headMark)
       makeHeads(formatter.itemIndent(), it.mark);
     startRound();
-    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype())} << kSubtypeShift;
+    lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence.lastItemSubtype())} << kSubtypeShift;
     p = scanner.position();
   }
 }

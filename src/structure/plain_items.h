@@ -11,6 +11,7 @@
 #include "output/batcher.h"
 #include "output/formatter.h"
 #include "scan/scanner.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
 
@@ -19,9 +20,7 @@ namespace qm {
 class PlainItems {
  public:
   PlainItems(Scanner& scanner, Batcher& batcher, Formatter& formatter, const FormatTable& format,
-             const SourceReader& reader, SourceItem& item, const char& divisionState,
-             std::uint32_t& outputWordCount, const char& endOfInputFlag,
-             std::uint32_t& sentenceWordCount);
+             const SourceReader& reader, SourceItem& item, SentenceState& sentence);
 
   // With the formatter at Normal and the scanner in a line: fetches and passes plain items
   // until one that is not plain. Returns true when the item has been fetched as fetchItem
@@ -41,10 +40,7 @@ class PlainItems {
   FormatTable::PlainLookup format_;
   const SourceReader& reader_;
   SourceItem& item_;
-  const char& division_;
-  std::uint32_t& outputWordCount_;
-  const char& endOfInputFlag_;
-  std::uint32_t& sentenceWordCount_;
+  SentenceState& sentence_;
 };
 
 }  // namespace qm

@@ -48,7 +48,7 @@ class FormatTableTest : public ::testing::Test, public qmtest::MemoryRun {
   // Looks the word up in the division; "type subtype outputColumn size text".
   std::string lookUp(const std::string& text, char division, char type = 'W') {
     word(text, type);
-    run->mainLoop.divisionState = division;
+    run->sentence.enterDivision(division);
     run->format.lookUpFormat();
     return describe();
   }
@@ -186,7 +186,7 @@ TEST_F(FormatTableTest, ReplacementAndLengthFillIn) {
 
 TEST_F(FormatTableTest, ReclassifyNeverReplacesAndClearsTheColumn) {
   load({record('P', "GOTO", 'V', "15", "  ", "GO TO"), record(' ', "END", 'E')});
-  run->mainLoop.divisionState = 'P';
+  run->sentence.enterDivision('P');
   word("GOTO", 'P');
   run->format.reclassifyItem();
   EXPECT_EQ(describe(), "WV 15 4 GOTO");

@@ -43,7 +43,7 @@ class ScannerTest : public ::testing::Test, public qmtest::MemoryRun {
     run->format.load();
     source = std::make_unique<LineSource>(lines);
     run->reader.setRecordSource(source.get());
-    run->mainLoop.divisionState = division;
+    run->sentence.enterDivision(division);
   }
 
   // The next item as  type subtype size @column "text".
@@ -75,7 +75,7 @@ TEST_F(ScannerTest, DataEntryInDataDivision) {
                            "   1 @1 \"\"", "WL 2 @8 \"01\"", "   1 @10 \"\"", "W  1 @12 \"A\"",
                            "   1 @13 \"\"", "W  3 @14 \"PIC\"", "   1 @17 \"\"", "W  4 @18 \"X(5)\"",
                            ".  1 @22 \".\"", "$  0 @23 \"\""}));
-  EXPECT_EQ(run->scanner.sentenceWordCount, 4u);  // 01, A, PIC, X(5)
+  EXPECT_EQ(run->sentence.sentenceWords(), 4u);  // 01, A, PIC, X(5)
 }
 
 TEST_F(ScannerTest, ParenthesesSplitWordsOnlyInProcedureDivision) {
@@ -212,28 +212,28 @@ TEST_F(ScannerTest, CommentItemHoldsPositionsSevenTo74) {
 TEST_F(ScannerTest, EndOfInputRepeatsWithFlag) {
   start({}, ' ');
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(run->scanner.endOfInputFlag, '0');
+  EXPECT_EQ(run->sentence.endOfInputFlag(), '0');
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(run->scanner.endOfInputFlag, '1');
+  EXPECT_EQ(run->sentence.endOfInputFlag(), '1');
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(run->scanner.endOfInputFlag, '1');
+  EXPECT_EQ(run->sentence.endOfInputFlag(), '1');
 }
 
 TEST_F(ScannerTest, LabelsAreKeptAside) {
   start({"           :DONE MOVE", "           :AGAIN", "      * C", "           :LAST"}, 'P');
   run->scanner.inProcedure = true;
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "   1 @17 \"\""}));
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":DONE               ");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":DONE               ");
   EXPECT_EQ(next(), "WV 4 @18 \"MOVE\"");
   // A label followed by a comment line: the line break is returned (the item begun at the
   // trailing spaces after the label).
   EXPECT_EQ(next(), "   1 @1 \"\"");
   EXPECT_EQ(next(), "X  0 @18 \"\"");
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":AGAIN              ");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":AGAIN              ");
   EXPECT_EQ(next()[0], '*');
   EXPECT_EQ(next(), "   1 @1 \"\"");
   EXPECT_EQ(next(), "$  0 @17 \"\"");
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":LAST               ");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":LAST               ");
 }
 
 TEST_F(ScannerTest, LongLabelIsCutToTwentyCharacters) {
@@ -241,7 +241,7 @@ TEST_F(ScannerTest, LongLabelIsCutToTwentyCharacters) {
   run->scanner.inProcedure = true;
   next();
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":ABCDEFGHIJKLMNOPQRS");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":ABCDEFGHIJKLMNOPQRS");
 }
 
 // Outside a structured procedure no structure can follow a label, so a word beginning with a
@@ -252,7 +252,7 @@ TEST_F(ScannerTest, ColonWordsOutsideProceduresAreOrdinaryItems) {
                                                 "W  8 @17 \":WS-NAME\"", "   1 @25 \"\""}));
   EXPECT_EQ(items(5), (std::vector<std::string>{"W  1 @26 \"A\"", "(  1 @27 \"(\"", "W  1 @28 \"I\"",
                                                 "   1 @29 \"\"", "W  2 @30 \":2\""}));
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), std::string(20, ' '));
 }
 
 TEST_F(ScannerTest, CommentLineIsNeverTakenForALabel) {
@@ -260,7 +260,7 @@ TEST_F(ScannerTest, CommentLineIsNeverTakenForALabel) {
   run->scanner.inProcedure = true;
   EXPECT_EQ(next()[0], 'X');
   EXPECT_EQ(next(), "*  66 @" + std::to_string(run->item.inputColumn) + " \":NOT A LABEL\"");
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), std::string(20, ' '));
 }
 
 TEST_F(ScannerTest, LevelNumberRuleOnlyAtSentenceStart) {
@@ -268,9 +268,9 @@ TEST_F(ScannerTest, LevelNumberRuleOnlyAtSentenceStart) {
   start({"       05 MOVE", "       05 7 123"}, 'P', "PMOVE                          V\n");
   EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @1 \"\"", "W  2 @8 \"05\"", "   1 @10 \"\"",
                                                 "WV 4 @11 \"MOVE\""}));
-  EXPECT_EQ(run->scanner.sentenceWordCount, 2u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 2u);
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "P  2 @8 \"05\""}));
-  run->scanner.sentenceWordCount = 0;  // as a full stop would
+  run->sentence.endSentence();  // as a full stop would
   EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @10 \"\"", "W  1 @11 \"7\"", "   1 @12 \"\"",
                                                 "W  3 @13 \"123\""}));
 }
@@ -281,7 +281,7 @@ TEST_F(ScannerTest, LevelNumberAndDataNameRules) {
         " A                             Q\n");
   EXPECT_EQ(next(), "   1 @1 \"\"");
   EXPECT_EQ(next(), "WL 2 @12 \"05\"");
-  run->batcher.lastItemSubtype = 'L';  // as when the level number has gone to the batch
+  run->sentence.noteAppendedSubtype('L');  // as when the level number has gone to the batch
   next();
   // The data name's "D" lasts only until the lookup: the table's value, or a space.
   EXPECT_EQ(next(), "WQ 1 @15 \"A\"");
@@ -289,20 +289,20 @@ TEST_F(ScannerTest, LevelNumberAndDataNameRules) {
   EXPECT_EQ(next(), "WL 2 @17 \"05\"");  // from the table, not the rule
   next();
   EXPECT_EQ(next(), "W  2 @20 \"A1\"");
-  EXPECT_EQ(run->scanner.sentenceWordCount, 4u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 4u);
 }
 
 TEST_F(ScannerTest, KeywordsAreNotCountedAndAreaAWordsStopClassification) {
   start({"           WHILE MOVE", "       MOVE"}, 'P');
   EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @1 \"\"", "WJ 5 @12 \"WHILE\"", "   1 @17 \"\"",
                                                 "WV 4 @18 \"MOVE\""}));
-  EXPECT_EQ(run->scanner.sentenceWordCount, 1u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 1u);
   // An area-A word keeps Type "P" unless the table makes it a verb or a level number.
   start({"       WHILE X", "       OTHER"}, 'P');
   EXPECT_EQ(items(2)[1], "PJ 5 @8 \"WHILE\"");
   items(3);
   EXPECT_EQ(next(), "P  5 @8 \"OTHER\"");
-  EXPECT_EQ(run->scanner.sentenceWordCount, 1u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 1u);
 }
 
 TEST_F(ScannerTest, WordsRunIntoContinuationText) {

@@ -146,7 +146,7 @@ TEST(DivisionRecognition, FullStopIsInsertedBeforeAParagraphAfterAnOpenStatement
   EXPECT_EQ(p.size, 8);
   EXPECT_EQ(p.inputColumn, 8);
   EXPECT_EQ(p.outputColumn, 8);
-  EXPECT_EQ(run.scanner.sentenceWordCount, 0u);
+  EXPECT_EQ(run.sentence.sentenceWords(), 0u);
 }
 
 TEST(DivisionRecognition, NoFullStopIsInsertedBeforeAnyDivisionHeader) {
