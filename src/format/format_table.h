@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/simd.h"
 #include "scan/source_item.h"
 
 namespace qm {
@@ -90,11 +91,11 @@ class FormatTable {
       default: return kDivisionSlots - 1;  // no state of the main loop: always kNotPlain
     }
   }
-  std::uint64_t plainVerdict(const char* key32, unsigned slot) const;
-#if defined(__SSE2__)
-  // The same for the padded text in two registers.
-  std::uint64_t plainVerdict(__m128i lo, __m128i hi, unsigned slot) const;
-#endif
+  std::uint64_t plainVerdict(const char* key32, unsigned slot) const {
+    return plainVerdict(simd::load(key32), simd::load(key32 + 16), slot);
+  }
+  // The same for the padded text in two blocks.
+  std::uint64_t plainVerdict(simd::Block lo, simd::Block hi, unsigned slot) const;
 
   void buildTree();
   std::uint16_t subtree(const std::uint16_t* order, unsigned lo, unsigned hi);
@@ -151,47 +152,24 @@ class FormatTable::PlainLookup {
   static unsigned divisionSlot(char division) { return FormatTable::divisionSlot(division); }
   bool mayHold(char first, std::size_t n) const { return t_.mayHold(first, n); }
   std::uint64_t verdict(const char* key32, unsigned slot) const { return t_.plainVerdict(key32, slot); }
-#if defined(__SSE2__)
-  std::uint64_t verdict(__m128i lo, __m128i hi, unsigned slot) const {
+  std::uint64_t verdict(simd::Block lo, simd::Block hi, unsigned slot) const {
     return t_.plainVerdict(lo, hi, slot);
   }
-#endif
 
  private:
   const FormatTable& t_;
 };
 
-inline std::uint64_t FormatTable::plainVerdict(const char* key32, unsigned slot) const {
-  unsigned i = homeSlotOf(load8(key32), load8(key32 + 8));
+inline std::uint64_t FormatTable::plainVerdict(simd::Block lo, simd::Block hi, unsigned slot) const {
+  unsigned i = homeSlotOf(simd::first8(lo), simd::next8(lo));
   for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
     const PlainKey& k = plainKeys_[e];
-    if (std::memcmp(k.key, key32, sizeof k.key) == 0) return k.verdict[slot];
+    if (simd::allSet(simd::bitAnd(simd::equal(lo, simd::loadAligned(k.key)),
+                                  simd::equal(hi, simd::loadAligned(k.key + 16)))))
+      return k.verdict[slot];
   }
   return std::uint64_t{' '} << kSubtypeShift;
 }
-
-#if defined(__SSE2__)
-inline std::uint64_t FormatTable::plainVerdict(__m128i lo, __m128i hi, unsigned slot) const {
-#if defined(__x86_64__) || defined(_M_X64)
-  const auto first8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo));
-  const auto next8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lo, lo)));
-#else  // no 64-bit moves out of a register on a 32-bit machine
-  alignas(16) char head[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(head), lo);
-  const std::uint64_t first8 = load8(head);
-  const std::uint64_t next8 = load8(head + 8);
-#endif
-  unsigned i = homeSlotOf(first8, next8);
-  for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
-    const PlainKey& k = plainKeys_[e];
-    const __m128i same =
-        _mm_and_si128(_mm_cmpeq_epi8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key))),
-                      _mm_cmpeq_epi8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key + 16))));
-    if (_mm_movemask_epi8(same) == 0xFFFF) return k.verdict[slot];
-  }
-  return std::uint64_t{' '} << kSubtypeShift;
-}
-#endif
 
 inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {
   unsigned i = homeSlot(key);

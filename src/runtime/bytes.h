@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "runtime/simd.h"
 
 namespace qm {
 
@@ -75,17 +73,10 @@ inline std::uint64_t load8(const char* p) {
 }
 
 // Whether two 30-character fields (keys, data names) are equal: two overlapping blocks of 16
-// characters (four overlapping words of 8 without SSE2).
+// characters.
 inline bool sameField30(const char* a, const char* b) {
-#if defined(__SSE2__)
-  const auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  const __m128i same =
-      _mm_and_si128(_mm_cmpeq_epi8(at(a), at(b)), _mm_cmpeq_epi8(at(a + 14), at(b + 14)));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-  return ((load8(a) ^ load8(b)) | (load8(a + 8) ^ load8(b + 8)) | (load8(a + 16) ^ load8(b + 16)) |
-          (load8(a + 22) ^ load8(b + 22))) == 0;
-#endif
+  using namespace simd;
+  return allSet(bitAnd(equal(load(a), load(b)), equal(load(a + 14), load(b + 14))));
 }
 
 // Whole-word keyword test: the field equals the keyword followed by spaces.

@@ -5,39 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/bytes.h"
+#include "runtime/simd.h"
 
 namespace qm {
 
 inline constexpr std::size_t kItemTextSize = 1000;
 inline constexpr std::size_t kItemBytes = 95;  // the part copied into a hook-table entry
-
-// kFirstOf16.at[n]: 16 bytes of which the first n are all ones, the others zero.
-inline constexpr auto kFirstOf16 = [] {
-  struct Table {
-    alignas(16) unsigned char at[17][16] = {};
-  } t;
-  for (unsigned n = 0; n <= 16; ++n)
-    for (unsigned i = 0; i < n; ++i) t.at[n][i] = 0xFF;
-  return t;
-}();
-
-#if defined(__SSE2__)
-// The 16 characters of v with spaces in place of all after the n-th (n at most 16).
-inline __m128i keepFirst(__m128i v, std::size_t n) {
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
-  return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
-}
-// The same for the 16 characters at `from`.
-inline __m128i firstOf16(const char* from, std::size_t n) {
-  return keepFirst(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), n);
-}
-#endif
 
 struct SourceItem {
   // Three-byte unsigned fields, held natively; kSpaces24 until first set (the record starts
@@ -83,28 +58,24 @@ struct SourceItem {
   // from `from` on are readable. Only the part that may hold other than spaces (up to the old
   // `dirty`) is written.
   [[gnu::always_inline]] void setTextFrom(const char* from, std::size_t n) {
-#if defined(__SSE2__)
     // Most items are short, and so was the item before: one or two blocks of 16 characters.
     const std::size_t old = dirty;
-    const __m128i spaces = _mm_set1_epi8(' ');
+    const simd::Block spaces = simd::splat(' ');
     if (n <= 16 && old <= 32) {
       // The first block with spaces after its n-th character, and spaces over the second.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text), firstOf16(from, n));
-      if (old > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), spaces);
+      simd::store(text, simd::firstOf16(from, n));
+      if (old > 16) simd::store(text + 16, spaces);
       dirty = n;
       return;
     }
     if (n > 16 && n <= 32 && old <= n + 16) {
       // Two blocks that overlap (the first 16 characters and the last 16), then spaces.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + (n - 16)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (n - 16))));
-      if (old > n) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + n), spaces);
+      simd::store(text, simd::load(from));
+      simd::store(text + (n - 16), simd::load(from + (n - 16)));
+      if (old > n) simd::store(text + n, spaces);
       dirty = n;
       return;
     }
-#endif
     setLongText(from, n);
   }
   // The general case of setTextFrom: any length, any old text.

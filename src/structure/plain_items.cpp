@@ -3,11 +3,9 @@
 #include "structure/plain_items.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "output/hook_entry.h"
+#include "runtime/simd.h"
 #include "scan/line_scan.h"
 
 namespace qm {
@@ -15,54 +13,35 @@ namespace qm {
 namespace {
 
 // The n characters (at most 32) at `from`, padded with spaces to 32 characters, kept in
-// registers where the machine has them, so that a word that needs no search goes from the
-// line to its entry directly. 16 characters from `from` on are readable, and for n over 16
-// also from `from + 16` on.
+// two blocks (registers, where the machine has them), so that a word that needs no search
+// goes from the line to its entry directly. 16 characters from `from` on are readable, and
+// for n over 16 also from `from + 16` on.
 class PaddedWord {
  public:
-#if defined(__SSE2__)
   // The first n characters (at most 16) of the block v.
-  PaddedWord(__m128i v, std::size_t n) : lo_(keepFirst(v, n)), hi_(_mm_set1_epi8(' ')) {}
-#endif
+  PaddedWord(simd::Block v, std::size_t n) : lo_(simd::keepFirst(v, n)), hi_(simd::splat(' ')) {}
   PaddedWord(const char* from, std::size_t n) {
-#if defined(__SSE2__)
     if (n <= 16) {
-      lo_ = firstOf16(from, n);
-      hi_ = _mm_set1_epi8(' ');
+      lo_ = simd::firstOf16(from, n);
+      hi_ = simd::splat(' ');
     } else {
-      lo_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      hi_ = firstOf16(from + 16, n - 16);
+      lo_ = simd::load(from);
+      hi_ = simd::firstOf16(from + 16, n - 16);
     }
-#else
-    std::memcpy(text_, from, n);
-    std::memset(text_ + n, ' ', 32 - n);
-#endif
   }
   static constexpr std::size_t kSize = 32;
   // The look-up's verdict for the word (of at most 30 characters).
   std::uint64_t verdictIn(const FormatTable::PlainLookup& format, unsigned slot) const {
-#if defined(__SSE2__)
     return format.verdict(lo_, hi_, slot);
-#else
-    return format.verdict(text_, slot);
-#endif
   }
   void storeTo(void* out) const {
-#if defined(__SSE2__)
-    _mm_storeu_si128(static_cast<__m128i*>(out), lo_);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<char*>(out) + 16), hi_);
-#else
-    std::memcpy(out, text_, kSize);
-#endif
+    simd::store(out, lo_);
+    simd::store(static_cast<char*>(out) + 16, hi_);
   }
 
  private:
-#if defined(__SSE2__)
-  __m128i lo_;
-  __m128i hi_;
-#else
-  char text_[kSize];
-#endif
+  simd::Block lo_;
+  simd::Block hi_;
 };
 
 // The loop writes an entry in pieces: its front (Size, InputColumn and the first two bytes of
@@ -319,8 +298,7 @@ bool PlainItems::passIn() {
         break;
       if (p <= kAreaAEnd && linescan::inAreaA(p, division)) [[unlikely]]
         break;
-#if defined(__SSE2__)
-      const __m128i v = linescan::block(line, p);
+      const simd::Block v = linescan::block(line, p);
       const unsigned stops = linescan::wordStops(v, kProcedure);
       unsigned e;
       if (stops != 0) [[likely]] {
@@ -335,12 +313,6 @@ bool PlainItems::passIn() {
       const std::size_t n = e - p;
       if (Formatter::PlainItemRules::mayBeKeyword(c, n)) break;
       const PaddedWord word = n < 16 ? PaddedWord(v, n) : PaddedWord(line + (p - 1), n);
-#else
-      const unsigned e = linescan::wordEnd(line, p, limit, kProcedure);
-      const std::size_t n = e - p;
-      if (n > PaddedWord::kSize || Formatter::PlainItemRules::mayBeKeyword(c, n)) break;
-      const PaddedWord word(line + (p - 1), n);
-#endif
       std::uint64_t verdict = std::uint64_t{' '} << kSubtypeShift;  // nothing found
       if (n <= kFormatKeySize && format.mayHold(c, n)) {
         verdict = word.verdictIn(format, divisionSlot);

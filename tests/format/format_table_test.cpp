@@ -335,12 +335,9 @@ TEST_F(FormatTableTest, PlainWordVerdictsFollowTheSearch) {
         const unsigned slot = FormatTable::PlainLookup::divisionSlot(divisions[d]);
         EXPECT_EQ(plain.verdict(key32, slot), row.verdict[d])
             << when << ": " << row.key << " in '" << divisions[d] << "'";
-#if defined(__SSE2__)
-        EXPECT_EQ(plain.verdict(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key32)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(key32 + 16)), slot),
+        EXPECT_EQ(plain.verdict(qm::simd::load(key32), qm::simd::load(key32 + 16), slot),
                   row.verdict[d])
-            << when << " (in registers): " << row.key << " in '" << divisions[d] << "'";
-#endif
+            << when << " (in blocks): " << row.key << " in '" << divisions[d] << "'";
       }
     }
   };
