@@ -57,6 +57,8 @@ class FormatTable {
   // Entry number found for the 30 characters at `key` in `division`; 0: none.
   unsigned find(const char* key, char division) const;
   const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
+  // findEntry for a word as the look-ups take it: as written, then in upper case.
+  const FormatEntry* findWord(const char* text, char division) const;
   class PlainLookup;
 
   FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
@@ -65,8 +67,9 @@ class FormatTable {
 
  private:
   friend class PlainLookup;
-  // False when no key of the tree is `n` characters (1-30) beginning with `first` and then no
-  // space: a word of that shape then finds nothing, and needs no search.
+  // False when no key of the tree is `n` characters (1-30) beginning with `first` (or, for a
+  // lower-case letter, with its upper case) and then no space: a word of that shape then
+  // finds nothing, as written or in upper case, and needs no search.
   bool mayHold(char first, std::size_t n) const {
     return (keyShapes_[static_cast<unsigned char>(first)] >> n) & 1u;
   }
@@ -74,13 +77,18 @@ class FormatTable {
   // What the look-up makes of a word that goes on unchanged when it is found (no replacement,
   // a Subtype other than "J" and "V"), for the main loop, which writes such words straight
   // into the hook table: the found entry's Column at kColumnShift and its Subtype at kSubtypeShift
-  // (a space Subtype and Column 0 when nothing is found), so that one OR merges both into
+  // (kNotFound when nothing is found), so that one OR merges both into
   // bytes 8-15 of the word's entry; kNotPlain when the word needs the general path.
   // `key32` is the word's text padded with spaces to 32 characters (the word has at most 30);
   // `slot` is divisionSlot() of the DivisionState.
   static constexpr std::uint64_t kNotPlain = std::uint64_t{1} << 63;
   static constexpr unsigned kColumnShift = 0;
   static constexpr unsigned kSubtypeShift = 48;
+  // Nothing found for the text as written: a space Subtype and Column 0, and a mark in bit 62
+  // (which falls on a byte the word's text is written over) that tells it from an entry with
+  // those values, so that a word holding a lower-case letter is looked up in upper case.
+  static constexpr std::uint64_t kNotFoundMark = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kNotFound = std::uint64_t{' '} << kSubtypeShift | kNotFoundMark;
   static unsigned divisionSlot(char division) {
     switch (division) {
       case ' ': return 0;
@@ -144,6 +152,7 @@ class FormatTable::PlainLookup {
  public:
   explicit PlainLookup(const FormatTable& format) : t_(format) {}
   static constexpr std::uint64_t kNotPlain = FormatTable::kNotPlain;
+  static constexpr std::uint64_t kNotFoundMark = FormatTable::kNotFoundMark;
   // Where a verdict holds the found entry's Column and Subtype: they fall on OutputColumn's
   // last byte and on the Subtype of the 8 entry bytes from that one on (the plain-item loop
   // checks this against the entry layout).
@@ -168,7 +177,7 @@ inline std::uint64_t FormatTable::plainVerdict(simd::Block lo, simd::Block hi, u
                                   simd::equal(hi, simd::loadAligned(k.key + 16)))))
       return k.verdict[slot];
   }
-  return std::uint64_t{' '} << kSubtypeShift;
+  return kNotFound;
 }
 
 inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {
@@ -194,10 +203,21 @@ inline void FormatTable::apply(const FormatEntry& entry, SourceItem& item) {
   if (item.subtype == 'L' || item.subtype == 'V') item.type = 'W';
 }
 
+// The entry for a word's text (its first 30 characters) in `division`: as written, or, when
+// that finds none and the text holds a lower-case letter, in upper case (COBOL words are
+// case-insensitive; a vocabulary's own lower-case keys still match as written).
+inline const FormatEntry* FormatTable::findWord(const char* text, char division) const {
+  if (const FormatEntry* entry = findEntry(text, division)) return entry;
+  if (!holdsLowerCase30(text)) return nullptr;
+  char upper[32];
+  upperCase30(text, upper);
+  return findEntry(upper, division);
+}
+
 // (An area-A word's Subtype "P" is not set first: a found entry and a miss both overwrite
 // the Subtype.)
 inline const FormatEntry* FormatTable::lookUp(SourceItem& item, char division) const {
-  const FormatEntry* entry = item.size > kFormatKeySize ? nullptr : findEntry(item.text, division);
+  const FormatEntry* entry = item.size > kFormatKeySize ? nullptr : findWord(item.text, division);
   if (!entry) {
     item.subtype = ' ';
     return nullptr;

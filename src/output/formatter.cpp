@@ -106,7 +106,7 @@ void Formatter::keywordWord() {
   } else if (it.is("THEN")) {
     it.indent = static_cast<std::uint32_t>(std::abs(currentIndent - static_cast<std::int32_t>(indentStep)));
   } else if (it.is("TO")) {
-    if (isWord(sentence_.lastVerb(), SentenceState::kVerbSize, "GO")) it.outputColumn = 0;
+    if (isWordAnyCase(sentence_.lastVerb(), SentenceState::kVerbSize, "GO")) it.outputColumn = 0;
   }
   pass();
 }

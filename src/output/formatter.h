@@ -17,6 +17,19 @@ enum class FormatterResume { Normal, WorkingStorageHeader, ParagraphHeader };
 
 inline constexpr unsigned kIfLevels = 20;
 
+// The first letters of the keywords of the word rules (IF, WHEN, AT, ELSE, THEN, TO), in
+// either case.
+inline constexpr auto kKeywordStart = [] {
+  struct Table {
+    bool at[256] = {};
+  } t;
+  for (const char c : {'A', 'E', 'I', 'T', 'W'}) {
+    t.at[static_cast<unsigned char>(c)] = true;
+    t.at[static_cast<unsigned char>(c + ('a' - 'A'))] = true;
+  }
+  return t;
+}();
+
 class Formatter {
  public:
   explicit Formatter(Run& run);
@@ -66,8 +79,8 @@ class Formatter {
  private:
   friend class PlainItemRules;
   // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
-  // are two to four characters long and begin with A, E, I, T or W. Every other word goes out
-  // without the keyword tests.
+  // are two to four characters long and begin with A, E, I, T or W (in either case). Every
+  // other word goes out without the keyword tests.
   static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
   void endSentence() {
     ifDepth = 0;
@@ -85,9 +98,8 @@ class Formatter {
     }
     batcher_.addWordItem();
   }
-  static bool mayBeginKeyword(char c) {
-    return c == 'A' || c == 'E' || c == 'I' || c == 'T' || c == 'W';
-  }
+  // (In either case: the word rules take the words in any case.)
+  static bool mayBeginKeyword(char c) { return kKeywordStart.at[static_cast<unsigned char>(c)]; }
   void pass() { batcher_.addOutputItem(); }
 
   void formatResumed();  // at WorkingStorageHeader or ParagraphHeader

@@ -263,7 +263,7 @@ int usableColumn(std::uint32_t column) {
 bool startsStatement(const HookEntryView& e) {
   if (e.type() != 'W') return false;
   if (e.subtype() == 'V') return true;
-  return isWord(e.text(), 30, "ELSE") || isWord(e.text(), 30, "WHEN");
+  return isWordAnyCase(e.text(), 30, "ELSE") || isWordAnyCase(e.text(), 30, "WHEN");
 }
 
 void writeItem(SrcHookState& s, const HookEntryView& e) {

@@ -53,8 +53,9 @@ inline Block andNot(Block a, Block b) { return _mm_andnot_si128(a, b); }
 inline Block minus(Block a, Block b) { return _mm_sub_epi8(a, b); }
 // Byte by byte, unsigned, 0 at the least.
 inline Block minusSaturated(Block a, Block b) { return _mm_subs_epu8(a, b); }
-// The smaller of each pair of bytes, unsigned.
+// The smaller and the larger of each pair of bytes, unsigned.
 inline Block smaller(Block a, Block b) { return _mm_min_epu8(a, b); }
+inline Block larger(Block a, Block b) { return _mm_max_epu8(a, b); }
 // Bit i set: byte i has its top bit set (all ones, for the results of equal and the like).
 inline unsigned bits(Block x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
 // Bytes 0-7 and 8-15 as numbers in the machine's byte order.
@@ -130,6 +131,9 @@ inline Block minusSaturated(Block a, Block b) {
 inline Block smaller(Block a, Block b) {
   return detail::each(a, b, [](unsigned char x, unsigned char y) { return x < y ? x : y; });
 }
+inline Block larger(Block a, Block b) {
+  return detail::each(a, b, [](unsigned char x, unsigned char y) { return x > y ? x : y; });
+}
 inline unsigned bits(Block x) {
   unsigned m = 0;
   for (std::size_t i = 0; i < kWidth; ++i) m |= static_cast<unsigned>(x.b[i] >> 7) << i;
@@ -166,5 +170,11 @@ inline Block keepFirst(Block v, std::size_t n) {
 }
 // The same for the 16 characters at `from`.
 inline Block firstOf16(const char* from, std::size_t n) { return keepFirst(load(from), n); }
+// All ones in each byte that is a lower-case letter a-z.
+inline Block lowerCaseLetters(Block x) {
+  return equal(minusSaturated(minus(x, splat('a')), splat('z' - 'a')), zero());
+}
+// x with its lower-case letters a-z made upper case.
+inline Block upperCase(Block x) { return bitXor(x, bitAnd(lowerCaseLetters(x), splat(0x20))); }
 
 }  // namespace qm::simd

@@ -102,7 +102,8 @@ struct SourceItem {
   }
   // The first 30 characters, as keyword tests and the format table compare them.
   std::string_view key30() const { return std::string_view(text, 30); }
-  bool is(std::string_view keyword) const { return isWord(text, 30, keyword); }
+  // Whether the item is the keyword (upper case), its letters written in any case.
+  bool is(std::string_view keyword) const { return isWordAnyCase(text, 30, keyword); }
   // Characters up to the first space, counted over the whole text.
   std::size_t lengthToFirstSpace() const {
     const void* sp = std::memchr(text, ' ', kItemTextSize);

@@ -30,9 +30,15 @@ class PaddedWord {
     }
   }
   static constexpr std::size_t kSize = 32;
-  // The look-up's verdict for the word (of at most 30 characters).
+  // The look-up's verdict for the word (of at most 30 characters): as written, and where that
+  // finds nothing and the word holds a lower-case letter, in upper case.
   std::uint64_t verdictIn(const FormatTable::PlainLookup& format, unsigned slot) const {
-    return format.verdict(lo_, hi_, slot);
+    const std::uint64_t verdict = format.verdict(lo_, hi_, slot);
+    if (!(verdict & FormatTable::PlainLookup::kNotFoundMark)) [[likely]]
+      return verdict;
+    using namespace simd;
+    if (bits(bitOr(lowerCaseLetters(lo_), lowerCaseLetters(hi_))) == 0) return verdict;
+    return format.verdict(upperCase(lo_), upperCase(hi_), slot);
   }
   void storeTo(void* out) const {
     simd::store(out, lo_);
@@ -52,6 +58,9 @@ class PaddedWord {
 constexpr std::size_t kPiece = 8;
 constexpr std::size_t kMiddle = hookentry::kOutputColumn + hookentry::kNumberWidth - 1;
 static_assert(kMiddle == kPiece && hookentry::kText + 1 == kMiddle + kPiece);
+// The verdict's mark for nothing found falls on the first text byte, written over afterwards.
+static_assert(hookentry::kText == kMiddle + kPiece - 1 &&
+              FormatTable::PlainLookup::kNotFoundMark >> (8 * (kPiece - 1)) != 0);
 constexpr std::size_t kHead = hookentry::kText + 1;  // front, middle: up to the first text character
 static_assert(FormatTable::PlainLookup::kColumnShift ==
                   8 * (hookentry::kOutputColumn + hookentry::kNumberWidth - 1 - kMiddle) &&

@@ -54,7 +54,7 @@ void ProcedureState::reset() {
   threadDefaulted = false;
 }
 
-bool ProcedureState::isKind(std::string_view k) const { return isWord(kind, sizeof kind, k); }
+bool ProcedureState::isKind(std::string_view k) const { return isWordAnyCase(kind, sizeof kind, k); }
 
 void ProcedureState::setLabelWord(std::string_view word) { putText(labelWord, sizeof labelWord, word); }
 

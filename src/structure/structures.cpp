@@ -44,7 +44,7 @@ void StructureLevel::clear() {
   unconditional = 'N';
 }
 
-bool StructureLevel::isNamed(std::string_view n) const { return isWord(name, sizeof name, n); }
+bool StructureLevel::isNamed(std::string_view n) const { return isWordAnyCase(name, sizeof name, n); }
 
 unsigned StructureLevel::caseNumber() const {
   unsigned n = 0;
@@ -227,7 +227,7 @@ Structures::Step Structures::condition() {
     return Step::Body;
   }
   level.setCaseNumber(level.caseNumber() + 1);
-  bool isCase = isWord(level.caseKeyword, sizeof level.caseKeyword, "CASE");
+  bool isCase = isWordAnyCase(level.caseKeyword, sizeof level.caseKeyword, "CASE");
   if (isCase) {
     e.thenWord();
     e.nextSentence();

@@ -1,7 +1,9 @@
 // The output stream end to end: the real binary with the trace hook HOOKDUMP.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "output/stream_fixture.h"
 #include "support/harness.h"
@@ -189,6 +191,73 @@ TEST(StreamEndToEnd, SeparatorAfterQuitKeepsItsSubtype) {
             "CALL 12 COUNT 0 FIRST $\n"
             "CALL 13 COUNT 1 FIRST $\n"
             "1\t$\t \tE\t66\t0\t7\t0\t*\n");
+}
+
+// Words in lower or mixed case act as the same words in upper case: the vocabulary finds
+// them (a word it does not hold as written is looked up in upper case), division headers,
+// WORKING-STORAGE, the procedure translator's keywords and the formatter's word rules see
+// them, and the hook receives their text as written. So the trace of a lower-case source is
+// the trace of its upper-case form, but for the case of the texts; literals keep theirs.
+TEST(StreamEndToEnd, LowerCaseWordsActAsTheirUpperCaseForms) {
+  const std::vector<std::string> source = {
+      "       identification division.",
+      "       program-id. low.",
+      "       environment division.",
+      "       data division.",
+      "       working-storage section.",
+      "       01  cust-rec.",
+      "           05  Cust-Id   pic 9(5) comp-3 value 'Ab'.",
+      "       procedure division.",
+      "           proc main.",
+      "           while cust-id > 1 begin",
+      "               if cust-id = 1 move 'Ab' to cust-id, go to Main",
+      "               Else display 'x' Then stop run.",
+      "           enditer",
+      "           eproc"};
+  std::vector<std::string> upperSource;
+  for (const std::string& l : source) {
+    std::string u;
+    bool literal = false;
+    for (char c : l) {
+      if (c == '\'') literal = !literal;
+      u += literal ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    upperSource.push_back(u);
+  }
+  const std::string table = projectFile("data/STRTABLE.TXT");
+  RunResult lower = runBinary({"--hook", "HOOKDUMP", "LOW.CBL"},
+                              {{"STRTABLE.TXT", table}, {"LOW.CBL", lines(source)}});
+  RunResult upper = runBinary({"--hook", "HOOKDUMP", "LOW.CBL"},
+                              {{"STRTABLE.TXT", table}, {"LOW.CBL", lines(upperSource)}});
+  EXPECT_EQ(lower.exitCode, upper.exitCode);
+  EXPECT_EQ(lower.console, upper.console);
+  const std::string& dump = lower.files["HOOKDUMP.TXT"];
+  ASSERT_FALSE(dump.empty());
+  EXPECT_NE(dump.find("\tW\tV\t"), std::string::npos);  // verbs were found
+  EXPECT_NE(dump.find("\tmove\n"), std::string::npos);   // text as written
+  std::string folded;
+  bool literal = false;
+  for (char c : dump) {
+    if (c == '\'') literal = !literal;
+    if (c == '\n') literal = false;
+    folded += literal ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  EXPECT_EQ(folded, upper.files["HOOKDUMP.TXT"]);
+}
+
+// The listing-control test stays case-sensitive: "eject" leaves its line ordinary, where
+// EJECT makes it a comment line (a line break and a comment item).
+TEST(StreamEndToEnd, ListingControlWordsOnlyInUpperCase) {
+  const auto dumpOf = [](const std::string& word) {
+    RunResult r = runBinary(
+        {"--hook", "HOOKDUMP", "E.CBL"},
+        {{"STRTABLE.TXT", projectFile("data/STRTABLE.TXT")},
+         {"E.CBL", lines({"       IDENTIFICATION DIVISION.", "           " + word})}});
+    return r.files["HOOKDUMP.TXT"];
+  };
+  EXPECT_NE(dumpOf("EJECT").find("\t*\t"), std::string::npos);
+  EXPECT_EQ(dumpOf("eject").find("\t*\t"), std::string::npos);
+  EXPECT_NE(dumpOf("eject").find("\tW\t \t \t5\t12\t0\t0\teject\n"), std::string::npos);
 }
 
 TEST(StreamEndToEnd, HookNameIsCalledInUpperCase) {

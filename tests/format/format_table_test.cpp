@@ -110,15 +110,28 @@ TEST_F(FormatTableTest, TreeIsBuiltFromTheStableKeyOrder) {
   EXPECT_EQ(lookUp("B", 'E')[1], ' ');
 }
 
-TEST_F(FormatTableTest, KeysCompareAsPaddedCharacterCodesCaseSensitive) {
+// Keys compare as padded character codes, as written first. A word that holds a lower-case
+// letter and finds no key as written is looked up in upper case (COBOL words are
+// case-insensitive), its text kept as written; a lower-case key the vocabulary holds still
+// matches as written. (Where the strict reading compares in one case only, this is the
+// decided reading of the vocabulary half of issue 16.)
+TEST_F(FormatTableTest, KeysCompareAsWrittenThenInUpperCase) {
   load({record(' ', "PICTURE", 'T'), record(' ', "PIC", 'S'), record(' ', "PIC-X", 'U'),
-        record(' ', "pic", 'l')});
+        record(' ', "pic", 'l'), record('P', "MOVE", 'V', "  ", "02", "MV"),
+        record(' ', std::string(29, 'Q') + "Z", 'q')});
   EXPECT_EQ(lookUp("PIC", 'D'), "WS 0 3 PIC");
   EXPECT_EQ(lookUp("PICTURE", 'D'), "WT 0 7 PICTURE");
   EXPECT_EQ(lookUp("PIC-X", 'D'), "WU 0 5 PIC-X");
-  EXPECT_EQ(lookUp("Pic", 'D'), "W  0 3 Pic");
-  EXPECT_EQ(lookUp("pic", 'D'), "Wl 0 3 pic");
+  EXPECT_EQ(lookUp("pic", 'D'), "Wl 0 3 pic");        // the vocabulary's own lower-case key
+  EXPECT_EQ(lookUp("Pic", 'D'), "WS 0 3 Pic");        // no key "Pic": PIC, text as written
+  EXPECT_EQ(lookUp("picture", 'D'), "WT 0 7 picture");
+  EXPECT_EQ(lookUp("pic-x", 'D'), "WU 0 5 pic-x");
   EXPECT_EQ(lookUp("PICT", 'D'), "W  0 4 PICT");
+  EXPECT_EQ(lookUp("pict", 'D'), "W  0 4 pict");
+  EXPECT_EQ(lookUp("move", 'P'), "WV 0 2 MV");        // a replacement replaces as ever
+  EXPECT_EQ(lookUp("move", 'D'), "W  0 4 move");      // in its division only
+  // The 30th character counts too.
+  EXPECT_EQ(lookUp(std::string(29, 'q') + "z", 'D'), "Wq 0 30 " + std::string(29, 'q') + "z");
 }
 
 TEST_F(FormatTableTest, KeysAlikeInTheirFirstSixteenCharactersStayApart) {
@@ -319,7 +332,7 @@ TEST_F(FormatTableTest, PlainWordVerdictsFollowTheSearch) {
         record(' ', "MOVE", 'V'), record(' ', "PROC", 'J'),
         record(' ', "GOTO", ' ', "  ", "  ", "GO TO")});
   const FormatTable::PlainLookup plain(run->format);
-  constexpr std::uint64_t kMiss = 0x0020'0000'0000'0000;  // Subtype space, Column 0
+  constexpr std::uint64_t kMiss = 0x4020'0000'0000'0000;  // Subtype space, Column 0, not found
   constexpr std::uint64_t kNot = FormatTable::PlainLookup::kNotPlain;
   struct Row {
     const char* key;
@@ -385,4 +398,12 @@ TEST_F(FormatTableTest, ShapeFilterHoldsEveryKeyOfTheTree) {
   addEntry(record('P', "ZEROES"));
   EXPECT_TRUE(t.mayHold('Z', 6));
   EXPECT_FALSE(t.mayHold('Z', 7));
+  // A lower-case first letter holds the shapes of its upper case too (such a word is looked
+  // up in upper case as well); an upper-case one only its own.
+  EXPECT_TRUE(t.mayHold('m', 4));
+  EXPECT_TRUE(t.mayHold('z', 6));
+  EXPECT_FALSE(t.mayHold('m', 5));
+  addEntry(record(' ', "note"));
+  EXPECT_TRUE(t.mayHold('n', 4));
+  EXPECT_FALSE(t.mayHold('N', 4));
 }

@@ -133,6 +133,16 @@ TEST(FastPath, EdgeSourcesAgree) {
               "      -    \"" + std::string(60, 'D'), "      * AFTER A LITERAL",
               "       01  C PIC X.", "       01  D PIC X" + std::string(53, ' ') + ".",
               "      * AFTER A FULL STOP AT 72"})},
+      // Lower- and mixed-case words: found in upper case where the vocabulary does not hold
+      // them as written; lines with none beside lines with some.
+      {"LOWER.CBL",
+       lines({"       identification division.", "       program-id. low.",
+              "       data division.", "       working-storage section.",
+              "       01  cust-rec.", "           05  Cust-Id pic 9(5) Comp-3 value 'Ab'.",
+              "           05  CUST-NAME PIC X(20).", "           05  cust-name pic x(20).",
+              "       procedure division.", "       main-para.",
+              "           if cust-id = 1 move 'A' to cust-name else display 'x'.",
+              "           Go To main-para."})},
       {"QUIT.CBL", lines({"       PROCEDURE DIVISION.", "           PROC MAIN.", "           POSIT",
                           "           QUIT", "           ADMIT", "           QUIT :X",
                           "           ENDPOSIT", "           EPROC"})},
