@@ -48,8 +48,10 @@ class Run {
   [[noreturn]] void end(int code) { throw RunEnd{code}; }
 
   // Where the sentence that the hook now receives stands in the source, for the console lines
-  // of the hooks that name a file and a line.
+  // of the hooks that name a file and a line: the line on which its first item was scanned.
   SourcePosition sentencePosition() const;
+  // The place of the record that the reader counted as `record` (SourceReader::lineCount).
+  SourcePosition recordPosition(std::uint32_t record) const;
 
   RunOptions options;
   Console& console;

@@ -10,7 +10,7 @@ namespace {
 }  // namespace
 
 Batcher::Batcher(Run& run)
-    : run_(run), modules_(run.modules), item_(run.item), sentence_(run.sentence) {
+    : run_(run), modules_(run.modules), item_(run.item), sentence_(run.sentence), reader_(run.reader) {
   putText(hookName, sizeof hookName, run.options.hook);
 }
 
@@ -43,6 +43,7 @@ void Batcher::addAtBoundary() {
   // The item as the first of a batch; EntryCount is 0.
   if (closesBatch(type)) {
     if (type == '$') {
+      batchRecord_ = reader_.lineRecord();
       count_ = 1;
       table.setEntryCount(1);
       signalEndOfInput();

@@ -9,6 +9,7 @@
 #include "runtime/modules.h"
 #include "scan/sentence_state.h"
 #include "scan/source_item.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
@@ -54,6 +55,9 @@ class Batcher {
     addAtBoundary();
   }
   void deliverBatch();
+  // The record number (SourceReader::lineRecord) of the line on which the first item of the
+  // batch now open, or last delivered, was scanned; noted once per batch.
+  std::uint32_t batchRecord() const { return batchRecord_; }
   // addOutputItem() for a full stop (Type "."): it closes the open batch, which is delivered,
   // and joins no batch itself. Inline: most sentences end here, with a batch open.
   void addFullStop() {
@@ -98,6 +102,7 @@ class Batcher {
   }
   void signalEndOfInput();  // entry 1's Type := "$", then the call
   void startBatch() {
+    batchRecord_ = reader_.lineRecord();
     state = BatcherState::BatchOpen;
     openLimit_ = table.effectiveBatchLimit();
   }
@@ -123,6 +128,8 @@ class Batcher {
   Modules& modules_;        // run.modules
   const SourceItem& item_;  // run.item
   SentenceState& sentence_;  // LastItemSubtype and LastVerb are noted there
+  const SourceReader& reader_;  // for the line of each batch's first item
+  std::uint32_t batchRecord_ = 0;
   std::uint32_t count_ = 0;  // the entries of the batch being filled
   unsigned char* nextEntry_ = table.entry(1);  // entry count_ + 1
   // While a batch is open, the number of entries it may hold, taken from the table when it

@@ -61,6 +61,10 @@ class SourceReader {
   LineRead finishLine();
   LineKind lineKind() const { return kind_; }
 
+  // The record number (as lineCount counts records) of the current logical line's first
+  // record: the line on which its items were scanned.
+  std::uint32_t lineRecord() const { return lineRecord_; }
+
   // Position p (1-based) of the current logical line.
   char at(unsigned p) const { return lineBuffer[p - 1]; }
 
@@ -92,6 +96,7 @@ class SourceReader {
   const char* recordText_ = record_;
   std::size_t recordSize_ = 0;
   LineKind kind_ = LineKind::Ordinary;
+  std::uint32_t lineRecord_ = 0;  // see lineRecord()
   // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
   unsigned filledTo_ = kLineBufferSize;
   // For finishLine() after the quick path: startLine's result, or kJoin when the look-ahead
@@ -179,6 +184,7 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
 inline LineRead SourceReader::readLine() {
   using namespace sourceline;
   if (!quick_) return LineRead::Unfinished;
+  lineRecord_ = lineCount;  // the pending record, the line's first
   const unsigned started = startLine(recordText_, recordSize_);
   const char* text;
   std::size_t size;

@@ -112,6 +112,52 @@ int peekHook(qm::Run& run, void* const* params, std::size_t count) {
 }
 }  // namespace
 
+namespace {
+// Shows, for each call, the entry count and the line the sentence position gives.
+int positionHook(qm::Run& run, void* const* params, std::size_t) {
+  const qm::HookTable* t = static_cast<const qm::HookTable*>(params[0]);
+  run.console.display("AT " + std::to_string(run.sentencePosition().line) + " COUNT " +
+                      std::to_string(t->entryCount()));
+  return 0;
+}
+}  // namespace
+
+// The sentence position is the line on which the batch's first item was scanned (the
+// separator in front of the first word of its line, a comment line's line break), not the
+// records read so far; the fast path and the general path note it alike.
+TEST(MainLoop, SentencePositionIsTheLineOfTheBatchsFirstItem) {
+  for (const bool fast : {true, false}) {
+    qm::MemoryFiles mem;
+    mem.files["STRTABLE.TXT"] = streamTable();
+    mem.files["PROG.CBL"] = lines({"       DATA DIVISION.",          // 1
+                                   "       01  A PIC X.",            // 2
+                                   "       01  B",                   // 3
+                                   "      * A NOTE",                 // 4
+                                   "           PIC X",               // 5
+                                   "           VALUE 'A' . 01 C PIC",  // 6
+                                   "           X(3)."});             // 7
+    qm::FileSystem fs(&mem);
+    std::istringstream in;
+    std::ostringstream out;
+    qm::Console console(in, out, true);
+    qm::RunOptions options;
+    options.hook = "WHERE";
+    options.source = "PROG.CBL";
+    options.fastPath = fast;
+    qm::Run run(options, console, fs);
+    run.modules.define("WHERE", positionHook);
+    EXPECT_EQ(run.execute(), 0);
+    Lines calls;
+    for (const std::string& l : consoleLines(out.str(), "PROG.CBL"))
+      if (l.rfind("AT ", 0) == 0) calls.push_back(l);
+    // DATA DIVISION; 01 A; 01 B with its comment, on to its full stop on line 6; 01 C from
+    // line 6 to 7; the end of input (after the last full stop: the last line's).
+    EXPECT_EQ(calls, (Lines{"AT 1 COUNT 5", "AT 2 COUNT 8", "AT 3 COUNT 15", "AT 6 COUNT 8",
+                            "AT 7 COUNT 1"}))
+        << (fast ? "fast path" : "general path");
+  }
+}
+
 TEST(DivisionRecognition, FullStopIsInsertedBeforeAParagraphAfterAnOpenStatement) {
   qm::MemoryFiles mem;
   mem.files["STRTABLE.TXT"] = streamTable();
