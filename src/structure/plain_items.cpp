@@ -30,15 +30,15 @@ class PaddedWord {
     }
   }
   static constexpr std::size_t kSize = 32;
-  // The look-up's verdict for the word (of at most 30 characters): as written, and where that
-  // finds nothing and the word holds a lower-case letter, in upper case.
+  // The look-up's verdict for the word (of at most 30 characters), as written.
   std::uint64_t verdictIn(const FormatTable::PlainLookup& format, unsigned slot) const {
-    const std::uint64_t verdict = format.verdict(lo_, hi_, slot);
-    if (!(verdict & FormatTable::PlainLookup::kNotFoundMark)) [[likely]]
-      return verdict;
+    return format.verdict(lo_, hi_, slot);
+  }
+  // False when the word holds no lower-case letter (true may also mean another byte above
+  // "`"), so that finding nothing as written means finding nothing at all.
+  bool mayHoldLowerCase() const {
     using namespace simd;
-    if (bits(bitOr(lowerCaseLetters(lo_), lowerCaseLetters(hi_))) == 0) return verdict;
-    return format.verdict(upperCase(lo_), upperCase(hi_), slot);
+    return !allSet(equal(minusSaturated(larger(lo_, hi_), splat('`')), zero()));
   }
   void storeTo(void* out) const {
     simd::store(out, lo_);
@@ -167,7 +167,7 @@ bool PlainItems::pass() { return sentence_.division() == 'P' ? passIn<true>() : 
 template <bool kProcedure>
 bool PlainItems::passIn() {
   Scanner::LineCursor& scanner = scanner_;
-  Batcher::DirectEntries& batcher = batcher_;
+  Batcher::DirectEntries batcher = batcher_;
   const FormatTable::PlainLookup& format = format_;
   Formatter::PlainItemRules& formatter = formatter_;
   Formatter& general = passItem_;
@@ -325,7 +325,10 @@ bool PlainItems::passIn() {
       std::uint64_t verdict = std::uint64_t{' '} << kSubtypeShift;  // nothing found
       if (n <= kFormatKeySize && format.mayHold(c, n)) {
         verdict = word.verdictIn(format, divisionSlot);
-        if (verdict & FormatTable::PlainLookup::kNotPlain) break;
+        // Not plain; or nothing found as written, and a word with a lower-case letter is
+        // looked up in upper case as well, on the general path.
+        if (verdict & (FormatTable::PlainLookup::kNotPlain | FormatTable::PlainLookup::kNotFoundMark))
+          if (verdict & FormatTable::PlainLookup::kNotPlain || word.mayHoldLowerCase()) break;
       }
       if (entry == roomEnd) [[unlikely]] {
         if (!openRoom()) break;
