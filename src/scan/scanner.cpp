@@ -175,8 +175,7 @@ bool Scanner::startLine(Run& run, SourceItem& item) { return beginLine(run, item
 }
 
 bool Scanner::nextLine() {
-  Run& run = run_;  // a local: the store into the item cannot make it be read again
-  run.item.subtype = ' ';  // as fetchAny leaves it at the end of a line
+  Run& run = run_;
   const LineRead got = run.reader.readLine();
   if (got == LineRead::Plain) [[likely]] {
     // An ordinary line that ends at position 72, as beginLine begins it.

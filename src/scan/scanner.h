@@ -39,7 +39,7 @@ class Scanner {
   unsigned lineLimit() const { return limit_; }
   // At the end of the current line (state InLine, no item left in it): the next line, begun as
   // fetchItem begins it. True when its items follow; otherwise the item is the line break of a
-  // comment line ("X") or the end of input ("$").
+  // comment line ("X") or the end of input ("$"), its Subtype left to the caller.
   bool nextLine();
   // The full stop, comma or semicolon at position p of the current line (the scan position),
   // in front of a space or the end of the line, cut into `item` as fetchItem fetches it (it is
@@ -119,7 +119,7 @@ class Scanner::LineCursor {
   unsigned lineLimit() const { return s_.lineLimit(); }
   // At the end of the current line (no item left in it): the next line, begun as fetchItem
   // begins it. True when its items follow; otherwise the item is the line break of a comment
-  // line ("X") or the end of input ("$").
+  // line ("X") or the end of input ("$"), and the caller clears its Subtype as fetchItem does.
   bool nextLine() { return s_.nextLine(); }
   // The full stop, comma or semicolon at position p of the current line (the scan position),
   // in front of a space or the end of the line, cut into `item` as fetchItem fetches it (it is

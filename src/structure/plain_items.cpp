@@ -249,13 +249,12 @@ bool PlainItems::passIn() {
   for (;;) {
     for (;;) {
       if (p > limit) [[unlikely]] {
-        // The line is used up: the next one, begun as fetchItem begins it.
-        scanner.setPosition(p);
-        const unsigned char* last = nullptr;  // the line's last entry, when it wrote one
-        if (entry != first) {
-          last = entry - kHookEntrySize;
-          handOn();
-        }
+        // The line is used up: the next one, begun as fetchItem begins it. The entries
+        // written stay in the round while the lines go on (nothing reads the batch or the
+        // counts in between): every line the loop begins writes its leading separator first,
+        // so the last entry written is this line's whenever the round holds one. (The scan
+        // position is not kept: the next line sets it, or a comment line or the end of input
+        // makes it of no use.)
         const unsigned trailing = trailingFrom;
         trailingFrom = 0;
         if (!scanner.nextLine()) {
@@ -263,18 +262,21 @@ bool PlainItems::passIn() {
           // current, the blank one begun at its trailing spaces or its last item. (Before an
           // ordinary line nothing of the item is needed: its first item is cut over it.)
           const char type = it.type;
-          if (trailing != 0)
-            Scanner::startTrailingSpaces(it, trailing);
-          else if (last != nullptr)
-            takeItem(last);
+          if (entry != first) {
+            if (trailing == 0) takeItem(entry - kHookEntrySize);
+            handOn();
+          }
+          if (trailing != 0) Scanner::startTrailingSpaces(it, trailing);
           it.type = type;
           it.subtype = ' ';
           return true;
         }
         p = scanner.position();
         limit = scanner.lineLimit();
-        if (!spaceAfterLine()) [[unlikely]]
+        if (!spaceAfterLine()) [[unlikely]] {
+          if (entry != first) handOn();
           return false;
+        }
         continue;
       }
       if (line[p - 1] == ' ') {
