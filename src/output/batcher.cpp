@@ -10,7 +10,7 @@ namespace {
 }  // namespace
 
 Batcher::Batcher(Run& run)
-    : run_(run), modules_(run.modules), item_(run.item), sentence_(run.sentence), reader_(run.reader) {
+    : modules_(run.modules), item_(run.item), sentence_(run.sentence), reader_(run.reader) {
   putText(hookName, sizeof hookName, run.options.hook);
 }
 

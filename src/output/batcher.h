@@ -124,7 +124,6 @@ class Batcher {
   }
   void noteSubtype() { sentence_.noteAppended(item_.subtype, item_.text); }
 
-  Run& run_;
   Modules& modules_;        // run.modules
   const SourceItem& item_;  // run.item
   SentenceState& sentence_;  // LastItemSubtype and LastVerb are noted there
