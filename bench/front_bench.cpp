@@ -57,12 +57,12 @@ void FrontEnd(benchmark::State& state) {
     auto run = std::make_unique<qm::Run>(options, con, fs);
     run->format.load();
     run->reader.open("SRC.CBL");
-    run->mainLoop.divisionState = 'D';
+    run->sentence.enterDivision('D');
     std::size_t items = 0;
     for (;;) {
       run->scanner.fetchItem();
       if (run->item.type == '$') break;
-      if (run->item.type == '.') run->scanner.sentenceWordCount = 0;
+      if (run->item.type == '.') run->sentence.endSentence();
       ++items;
     }
     benchmark::DoNotOptimize(items);

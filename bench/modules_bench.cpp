@@ -68,11 +68,11 @@ void Scanner(benchmark::State& state) {
     b.mem.files["BIG.CBL"] = source;
     b.run->format.load();
     b.run->reader.open("BIG.CBL");
-    b.run->mainLoop.divisionState = 'D';
+    b.run->sentence.enterDivision('D');
     for (;;) {
       b.run->scanner.fetchItem();
       if (b.run->item.type == '$') break;
-      if (b.run->item.type == '.') b.run->scanner.sentenceWordCount = 0;
+      if (b.run->item.type == '.') b.run->sentence.endSentence();
       ++items;
     }
   }
@@ -91,7 +91,7 @@ void FormatLookup(benchmark::State& state) {
                                           "X(30)",  "S9(7)V99", "SYNC",   "MOVE",    "IF",
                                           "ACCT-BALANCE-12-3", "FILLER", "SPACES", "TIMES", "COMP"};
   qm::SourceItem& item = b.run->item;
-  b.run->mainLoop.divisionState = 'D';
+  b.run->sentence.enterDivision('D');
   for (auto _ : state) {
     for (const std::string& w : words) {
       item.setText(w);

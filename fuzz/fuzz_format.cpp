@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char divisions[] = " IEDP";
   for (std::size_t at = tableLength; at + 41 <= size; at += 41) {
     const char* chunk = reinterpret_cast<const char*>(data + at);
-    run->mainLoop.divisionState = divisions[static_cast<unsigned char>(chunk[0]) % 5];
+    run->sentence.enterDivision(divisions[static_cast<unsigned char>(chunk[0]) % 5]);
     if (chunk[40] & 1) {
       std::memset(run->reader.lineBuffer, ' ', sizeof run->reader.lineBuffer);
       std::memcpy(run->reader.lineBuffer + 6, "*$", 2);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mem.files["cpy/SELF.cpy"] = source;
     mem.files["cpy/REC.cpy"] = "       01  REC.\n           05  A PIC X(4).\n           05  B PIC 9(3).\n";
   }
-  f.run->execute();
+  qmfuzz::executeBothWays(f, options);
   for (const auto& [name, contents] : mem.files)
     if (contents.size() > (256u << 20)) std::abort();  // unbounded output
   return 0;

@@ -26,11 +26,10 @@ Run::Run(const RunOptions& opts, Console& con, FileSystem& fs)
 
 Run::~Run() { closeFiles(); }
 
-SourcePosition Run::sentencePosition() const {
-  // The records read so far: with the reader's look-ahead, normally one past the line that
-  // holds the sentence's end, as the numbered diagnostics count.
-  return {FileSystem::nameOf(std::string_view(sourceFileName, sizeof sourceFileName)),
-          reader.lineCount};
+SourcePosition Run::sentencePosition() const { return recordPosition(batcher.batchRecord()); }
+
+SourcePosition Run::recordPosition(std::uint32_t record) const {
+  return {FileSystem::nameOf(std::string_view(sourceFileName, sizeof sourceFileName)), record};
 }
 
 void Run::closeFiles() {

@@ -18,6 +18,7 @@
 #include "runtime/modules.h"
 #include "runtime/run_notes.h"
 #include "scan/scanner.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
 #include "scan/source_stages.h"
@@ -47,8 +48,10 @@ class Run {
   [[noreturn]] void end(int code) { throw RunEnd{code}; }
 
   // Where the sentence that the hook now receives stands in the source, for the console lines
-  // of the hooks that name a file and a line.
+  // of the hooks that name a file and a line: the line on which its first item was scanned.
   SourcePosition sentencePosition() const;
+  // The place of the record that the reader counted as `record` (SourceReader::lineCount).
+  SourcePosition recordPosition(std::uint32_t record) const;
 
   RunOptions options;
   Console& console;
@@ -60,6 +63,7 @@ class Run {
 
   // The main module.
   SourceItem item;
+  SentenceState sentence;  // what the stages share about the sentence under way
   SourceReader reader;
   SourceStages sourceStages{*this};  // COPY expansion and the like, in front of the reader
   Scanner scanner;

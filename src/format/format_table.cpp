@@ -133,7 +133,12 @@ void FormatTable::indexKey(unsigned entry) {
   *link = 0;
   if (head != 0) {
     *indexSlot(k.key()) = head;
-    keyShapes_[static_cast<unsigned char>(k.key()[0])] |= 1u << trimmed(k.key(), kKeySize).size();
+    const auto first = static_cast<unsigned char>(k.key()[0]);
+    const std::uint32_t shape = 1u << trimmed(k.key(), kKeySize).size();
+    keyShapes_[first] |= shape;
+    // A word that holds a lower-case letter is looked up in upper case as well: the shape
+    // holds for the lower-case form of the key's first letter too.
+    if (first >= 'A' && first <= 'Z') keyShapes_[first + ('a' - 'A')] |= shape;
     notePlainVerdicts(head);
   }
 }
@@ -146,14 +151,15 @@ void FormatTable::notePlainVerdicts(unsigned head) {
   std::memcpy(plain.key, entries[head].key(), kKeySize);
   std::memset(plain.key + kKeySize, ' ', sizeof plain.key - kKeySize);
   for (unsigned slot = 0; slot < kDivisionSlots - 1; ++slot) {
-    std::uint64_t verdict = std::uint64_t{' '} << 48;  // no entry for this division
+    std::uint64_t verdict = kNotFound;  // no entry for this division
     for (unsigned e = head; e != 0; e = entries[e].sameKeyNext) {
       const FormatEntry& entry = entries[e];
       if (entry.division() != ' ' && entry.division() != kDivisions[slot]) continue;
       const char subtype = entry.subtype();
       verdict = entry.replaces || subtype == 'J' || subtype == 'V'
                     ? kNotPlain
-                    : (std::uint64_t{static_cast<unsigned char>(subtype)} << 48) | entry.columnValue;
+                    : (std::uint64_t{static_cast<unsigned char>(subtype)} << kSubtypeShift) |
+                          (std::uint64_t{entry.columnValue} << kColumnShift);
       break;
     }
     plain.verdict[slot] = verdict;
@@ -172,9 +178,12 @@ std::uint16_t FormatTable::subtree(const std::uint16_t* order, unsigned lo, unsi
   return node;
 }
 
-unsigned FormatTable::search() const { return find(run_.item.text, run_.mainLoop.divisionState); }
+unsigned FormatTable::search() const {
+  const FormatEntry* entry = findWord(run_.item.text, run_.sentence.division());
+  return entry ? static_cast<unsigned>(entry - entries) : 0;
+}
 
-void FormatTable::lookUpFormat() { lookUp(run_.item, run_.mainLoop.divisionState); }
+void FormatTable::lookUpFormat() { lookUp(run_.item, run_.sentence.division()); }
 
 void FormatTable::reclassifyItem() {
   SourceItem& item = run_.item;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/simd.h"
 #include "scan/source_item.h"
 
 namespace qm {
@@ -56,20 +57,38 @@ class FormatTable {
   // Entry number found for the 30 characters at `key` in `division`; 0: none.
   unsigned find(const char* key, char division) const;
   const FormatEntry* findEntry(const char* key, char division) const;  // the same; null: none
-  // False when no key of the tree is `n` characters (1-30) beginning with `first` and then no
-  // space: a word of that shape then finds nothing, and needs no search.
+  // findEntry for a word as the look-ups take it: as written, then in upper case.
+  const FormatEntry* findWord(const char* text, char division) const;
+  class PlainLookup;
+
+  FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
+  unsigned count = 0;
+  unsigned top = 0;
+
+ private:
+  friend class PlainLookup;
+  // False when no key of the tree is `n` characters (1-30) beginning with `first` (or, for a
+  // lower-case letter, with its upper case) and then no space: a word of that shape then
+  // finds nothing, as written or in upper case, and needs no search.
   bool mayHold(char first, std::size_t n) const {
     return (keyShapes_[static_cast<unsigned char>(first)] >> n) & 1u;
   }
 
   // What the look-up makes of a word that goes on unchanged when it is found (no replacement,
   // a Subtype other than "J" and "V"), for the main loop, which writes such words straight
-  // into the hook table: the found entry's Column in bits 0-7 and its Subtype in bits 48-55
-  // (a space Subtype and Column 0 when nothing is found), so that one OR merges both into
+  // into the hook table: the found entry's Column at kColumnShift and its Subtype at kSubtypeShift
+  // (kNotFound when nothing is found), so that one OR merges both into
   // bytes 8-15 of the word's entry; kNotPlain when the word needs the general path.
   // `key32` is the word's text padded with spaces to 32 characters (the word has at most 30);
   // `slot` is divisionSlot() of the DivisionState.
   static constexpr std::uint64_t kNotPlain = std::uint64_t{1} << 63;
+  static constexpr unsigned kColumnShift = 0;
+  static constexpr unsigned kSubtypeShift = 48;
+  // Nothing found for the text as written: a space Subtype and Column 0, and a mark in bit 62
+  // (which falls on a byte the word's text is written over) that tells it from an entry with
+  // those values, so that a word holding a lower-case letter is looked up in upper case.
+  static constexpr std::uint64_t kNotFoundMark = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kNotFound = std::uint64_t{' '} << kSubtypeShift | kNotFoundMark;
   static unsigned divisionSlot(char division) {
     switch (division) {
       case ' ': return 0;
@@ -80,17 +99,12 @@ class FormatTable {
       default: return kDivisionSlots - 1;  // no state of the main loop: always kNotPlain
     }
   }
-  std::uint64_t plainVerdict(const char* key32, unsigned slot) const;
-#if defined(__SSE2__)
-  // The same for the padded text in two registers.
-  std::uint64_t plainVerdict(__m128i lo, __m128i hi, unsigned slot) const;
-#endif
+  std::uint64_t plainVerdict(const char* key32, unsigned slot) const {
+    return plainVerdict(simd::load(key32), simd::load(key32 + 16), slot);
+  }
+  // The same for the padded text in two blocks.
+  std::uint64_t plainVerdict(simd::Block lo, simd::Block hi, unsigned slot) const;
 
-  FormatEntry entries[kFormatLimit + 1];  // 1-based; entries[0] unused
-  unsigned count = 0;
-  unsigned top = 0;
-
- private:
   void buildTree();
   std::uint16_t subtree(const std::uint16_t* order, unsigned lo, unsigned hi);
   static void apply(const FormatEntry& entry, SourceItem& item);
@@ -132,37 +146,39 @@ class FormatTable {
   PlainKey plainKeys_[kFormatLimit + 1];
 };
 
-inline std::uint64_t FormatTable::plainVerdict(const char* key32, unsigned slot) const {
-  unsigned i = homeSlotOf(load8(key32), load8(key32 + 8));
-  for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
-    const PlainKey& k = plainKeys_[e];
-    if (std::memcmp(k.key, key32, sizeof k.key) == 0) return k.verdict[slot];
+// What the main loop's plain-item loop asks of the vocabulary: whether a word may need a search
+// at all, and what the search makes of a word that goes on unchanged, as bytes of its entry.
+class FormatTable::PlainLookup {
+ public:
+  explicit PlainLookup(const FormatTable& format) : t_(format) {}
+  static constexpr std::uint64_t kNotPlain = FormatTable::kNotPlain;
+  static constexpr std::uint64_t kNotFoundMark = FormatTable::kNotFoundMark;
+  // Where a verdict holds the found entry's Column and Subtype: they fall on OutputColumn's
+  // last byte and on the Subtype of the 8 entry bytes from that one on (the plain-item loop
+  // checks this against the entry layout).
+  static constexpr unsigned kColumnShift = FormatTable::kColumnShift;
+  static constexpr unsigned kSubtypeShift = FormatTable::kSubtypeShift;
+  static unsigned divisionSlot(char division) { return FormatTable::divisionSlot(division); }
+  bool mayHold(char first, std::size_t n) const { return t_.mayHold(first, n); }
+  std::uint64_t verdict(const char* key32, unsigned slot) const { return t_.plainVerdict(key32, slot); }
+  std::uint64_t verdict(simd::Block lo, simd::Block hi, unsigned slot) const {
+    return t_.plainVerdict(lo, hi, slot);
   }
-  return std::uint64_t{' '} << 48;
-}
 
-#if defined(__SSE2__)
-inline std::uint64_t FormatTable::plainVerdict(__m128i lo, __m128i hi, unsigned slot) const {
-#if defined(__x86_64__) || defined(_M_X64)
-  const auto first8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo));
-  const auto next8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lo, lo)));
-#else  // no 64-bit moves out of a register on a 32-bit machine
-  alignas(16) char head[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(head), lo);
-  const std::uint64_t first8 = load8(head);
-  const std::uint64_t next8 = load8(head + 8);
-#endif
-  unsigned i = homeSlotOf(first8, next8);
+ private:
+  const FormatTable& t_;
+};
+
+inline std::uint64_t FormatTable::plainVerdict(simd::Block lo, simd::Block hi, unsigned slot) const {
+  unsigned i = homeSlotOf(simd::first8(lo), simd::next8(lo));
   for (unsigned e; (e = index_[i]) != 0; i = (i + 1) & (kIndexSize - 1)) {
     const PlainKey& k = plainKeys_[e];
-    const __m128i same =
-        _mm_and_si128(_mm_cmpeq_epi8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key))),
-                      _mm_cmpeq_epi8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(k.key + 16))));
-    if (_mm_movemask_epi8(same) == 0xFFFF) return k.verdict[slot];
+    if (simd::allSet(simd::bitAnd(simd::equal(lo, simd::loadAligned(k.key)),
+                                  simd::equal(hi, simd::loadAligned(k.key + 16)))))
+      return k.verdict[slot];
   }
-  return std::uint64_t{' '} << 48;
+  return kNotFound;
 }
-#endif
 
 inline const FormatEntry* FormatTable::findEntry(const char* key, char division) const {
   unsigned i = homeSlot(key);
@@ -187,10 +203,21 @@ inline void FormatTable::apply(const FormatEntry& entry, SourceItem& item) {
   if (item.subtype == 'L' || item.subtype == 'V') item.type = 'W';
 }
 
+// The entry for a word's text (its first 30 characters) in `division`: as written, or, when
+// that finds none and the text holds a lower-case letter, in upper case (COBOL words are
+// case-insensitive; a vocabulary's own lower-case keys still match as written).
+inline const FormatEntry* FormatTable::findWord(const char* text, char division) const {
+  if (const FormatEntry* entry = findEntry(text, division)) return entry;
+  if (!holdsLowerCase30(text)) return nullptr;
+  char upper[32];
+  upperCase30(text, upper);
+  return findEntry(upper, division);
+}
+
 // (An area-A word's Subtype "P" is not set first: a found entry and a miss both overwrite
 // the Subtype.)
 inline const FormatEntry* FormatTable::lookUp(SourceItem& item, char division) const {
-  const FormatEntry* entry = item.size > kFormatKeySize ? nullptr : findEntry(item.text, division);
+  const FormatEntry* entry = item.size > kFormatKeySize ? nullptr : findWord(item.text, division);
   if (!entry) {
     item.subtype = ' ';
     return nullptr;

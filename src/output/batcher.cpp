@@ -7,16 +7,15 @@
 namespace qm {
 
 namespace {
-constexpr std::size_t kEntryTypeByte = 13;
 }  // namespace
 
-Batcher::Batcher(Run& run) : run_(run), modules_(run.modules), item_(run.item) {
+Batcher::Batcher(Run& run)
+    : modules_(run.modules), item_(run.item), sentence_(run.sentence), reader_(run.reader) {
   putText(hookName, sizeof hookName, run.options.hook);
-  std::memset(lastVerb, ' ', sizeof lastVerb);
 }
 
 inline bool Batcher::prepareBatch() {
-  if (run_.scanner.endOfInputFlag == '1') {
+  if (sentence_.inputEnded()) {
     state = BatcherState::Finished;
     return false;
   }
@@ -44,6 +43,7 @@ void Batcher::addAtBoundary() {
   // The item as the first of a batch; EntryCount is 0.
   if (closesBatch(type)) {
     if (type == '$') {
+      batchRecord_ = reader_.lineRecord();
       count_ = 1;
       table.setEntryCount(1);
       signalEndOfInput();
@@ -63,7 +63,7 @@ void Batcher::addFullStopAtNoBatch() {
 }
 
 void Batcher::signalEndOfInput() {
-  table.entry(1)[kEntryTypeByte] = '$';
+  table.entry(1)[hookentry::kType] = '$';
   deliverBatch();
 }
 

@@ -7,7 +7,9 @@
 
 #include "output/hook_table.h"
 #include "runtime/modules.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
@@ -17,6 +19,8 @@ enum class BatcherState { NoBatch, BatchOpen, Finished };
 
 class Batcher {
  public:
+  class DirectEntries;
+
   explicit Batcher(Run& run);
   // The hook site points into this object's own name field.
   Batcher(const Batcher&) = delete;
@@ -51,6 +55,9 @@ class Batcher {
     addAtBoundary();
   }
   void deliverBatch();
+  // The record number (SourceReader::lineRecord) of the line on which the first item of the
+  // batch now open, or last delivered, was scanned; noted once per batch.
+  std::uint32_t batchRecord() const { return batchRecord_; }
   // addOutputItem() for a full stop (Type "."): it closes the open batch, which is delivered,
   // and joins no batch itself. Inline: most sentences end here, with a batch open.
   void addFullStop() {
@@ -61,46 +68,12 @@ class Batcher {
     deliverEntries();
     endBatch();
   }
-  // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
-  // are delivered at once.
-  void addFullStopAfter(std::uint32_t n, char lastSubtype) {
-    table.setEntryCount(count_ + n);
-    lastItemSubtype = lastSubtype;
-    deliverEntries();  // which counts from entry 1 again
-    endBatch();
-  }
-
-  // Entries that the caller writes straight into the open batch, for items that
-  // addOutputItem would only append (the main loop's plain items): the next entry, and the
-  // number of entries the batch still takes (0 when no batch is open).
-  unsigned char* nextEntry() const { return nextEntry_; }
-  std::uint32_t entryRoom() const { return count_ < openLimit_ ? openLimit_ - count_ : 0; }
-  // Opens a batch for such an item where addOutputItem would open one for it (no batch open,
-  // the input not ended: `inputEnded` is the scanner's end-of-input flag); false when it would
-  // do anything else.
-  bool openBatchForItem(bool inputEnded) {
-    // addAtBoundary for an item that does not close a batch, up to its append.
-    if (state != BatcherState::NoBatch || inputEnded) return false;
-    emptyBatch();
-    startBatch();
-    return true;
-  }
-  // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
-  // becomes `lastSubtype` (the Subtype of the last word among them, whose Subtype is not "V").
-  void appendedEntries(std::uint32_t n, char lastSubtype) {
-    count_ += n;
-    table.setEntryCount(count_);
-    nextEntry_ += n * kHookEntrySize;
-    lastItemSubtype = lastSubtype;
-  }
-
   BatcherState state = BatcherState::NoBatch;
   char hookName[30];
-  char lastItemSubtype = ' ';
-  char lastVerb[30];
   HookTable table;
 
  private:
+  friend class DirectEntries;
   static bool closesBatch(char type) { return type == '.' || type == '$'; }
   // Items that leave LastItemSubtype and LastVerb as they are.
   static bool isLayoutItem(char type) {
@@ -129,6 +102,7 @@ class Batcher {
   }
   void signalEndOfInput();  // entry 1's Type := "$", then the call
   void startBatch() {
+    batchRecord_ = reader_.lineRecord();
     state = BatcherState::BatchOpen;
     openLimit_ = table.effectiveBatchLimit();
   }
@@ -145,17 +119,16 @@ class Batcher {
     // EntryCount is counted natively and its big-endian image kept up to date with it.
     ++count_;
     table.setEntryCount(count_);
-    item_.toEntry(nextEntry_);
+    hookentry::fromItem(item_, nextEntry_);
     nextEntry_ += kHookEntrySize;
   }
-  void noteSubtype() {
-    lastItemSubtype = item_.subtype;
-    if (item_.subtype == 'V') std::memcpy(lastVerb, item_.text, sizeof lastVerb);
-  }
+  void noteSubtype() { sentence_.noteAppended(item_.subtype, item_.text); }
 
-  Run& run_;
   Modules& modules_;        // run.modules
   const SourceItem& item_;  // run.item
+  SentenceState& sentence_;  // LastItemSubtype and LastVerb are noted there
+  const SourceReader& reader_;  // for the line of each batch's first item
+  std::uint32_t batchRecord_ = 0;
   std::uint32_t count_ = 0;  // the entries of the batch being filled
   unsigned char* nextEntry_ = table.entry(1);  // entry count_ + 1
   // While a batch is open, the number of entries it may hold, taken from the table when it
@@ -164,6 +137,47 @@ class Batcher {
   std::uint32_t openLimit_ = 0;
   // The hook, looked up at the first batch: hookName is set once, at construction.
   ModuleSite hookSite_{std::string_view(hookName, sizeof hookName)};
+};
+
+// What the main loop's plain-item loop writes through: entries straight into the open batch,
+// for items that addOutputItem would only append.
+class Batcher::DirectEntries {
+ public:
+  explicit DirectEntries(Batcher& batcher) : b_(batcher) {}
+
+  // The next entry, and the number of entries the batch still takes (0 when no batch is
+  // open).
+  unsigned char* nextEntry() const { return b_.nextEntry_; }
+  std::uint32_t entryRoom() const { return b_.count_ < b_.openLimit_ ? b_.openLimit_ - b_.count_ : 0; }
+  // Opens a batch for such an item where addOutputItem would open one for it (no batch open,
+  // the input not ended: `inputEnded` is the scanner's end-of-input flag); false when it would
+  // do anything else.
+  bool openBatchForItem(bool inputEnded) {
+    // addAtBoundary for an item that does not close a batch, up to its append.
+    if (b_.state != BatcherState::NoBatch || inputEnded) return false;
+    b_.emptyBatch();
+    b_.startBatch();
+    return true;
+  }
+  // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
+  // becomes `lastSubtype` (the Subtype of the last word among them, whose Subtype is not "V").
+  void appendedEntries(std::uint32_t n, char lastSubtype) {
+    b_.count_ += n;
+    b_.table.setEntryCount(b_.count_);
+    b_.nextEntry_ += n * kHookEntrySize;
+    b_.sentence_.noteAppendedSubtype(lastSubtype);
+  }
+  // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
+  // are delivered at once.
+  void addFullStopAfter(std::uint32_t n, char lastSubtype) {
+    b_.table.setEntryCount(b_.count_ + n);
+    b_.sentence_.noteAppendedSubtype(lastSubtype);
+    b_.deliverEntries();  // which counts from entry 1 again
+    b_.endBatch();
+  }
+
+ private:
+  Batcher& b_;
 };
 
 }  // namespace qm

@@ -8,8 +8,7 @@
 namespace qm {
 
 Formatter::Formatter(Run& run)
-    : run_(run), item_(run.item), batcher_(run.batcher), outputWordCount_(run.mainLoop.outputWordCount),
-      sentenceWordCount_(run.scanner.sentenceWordCount) {
+    : run_(run), item_(run.item), batcher_(run.batcher), sentence_(run.sentence) {
   std::memset(ifLevelFlags, ' ', sizeof ifLevelFlags);
 }
 
@@ -20,8 +19,7 @@ void Formatter::formatResumed() {
       // The header sentence goes out as it is; its full stop ends it like any full stop
       // ends a sentence, for the word counters.
       if (it.type == '.') {
-        outputWordCount_ = 0;
-        run_.scanner.sentenceWordCount = 0;
+        sentence_.endSentence();
         resume = FormatterResume::Normal;
       }
       pass();
@@ -48,7 +46,7 @@ void Formatter::formatAreaA() {
   if (it.is("WORKING-STORAGE")) {
     pass();
     resume = FormatterResume::WorkingStorageHeader;
-  } else if (run_.mainLoop.divisionState == 'P') {
+  } else if (sentence_.division() == 'P') {
     pass();
     resume = FormatterResume::ParagraphHeader;
   } else {
@@ -108,7 +106,7 @@ void Formatter::keywordWord() {
   } else if (it.is("THEN")) {
     it.indent = static_cast<std::uint32_t>(std::abs(currentIndent - static_cast<std::int32_t>(indentStep)));
   } else if (it.is("TO")) {
-    if (isWord(batcher_.lastVerb, sizeof batcher_.lastVerb, "GO")) it.outputColumn = 0;
+    if (isWordAnyCase(sentence_.lastVerb(), SentenceState::kVerbSize, "GO")) it.outputColumn = 0;
   }
   pass();
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "output/batcher.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 
 namespace qm {
@@ -15,6 +16,19 @@ class Run;
 enum class FormatterResume { Normal, WorkingStorageHeader, ParagraphHeader };
 
 inline constexpr unsigned kIfLevels = 20;
+
+// The first letters of the keywords of the word rules (IF, WHEN, AT, ELSE, THEN, TO), in
+// either case.
+inline constexpr auto kKeywordStart = [] {
+  struct Table {
+    bool at[256] = {};
+  } t;
+  for (const char c : {'A', 'E', 'I', 'T', 'W'}) {
+    t.at[static_cast<unsigned char>(c)] = true;
+    t.at[static_cast<unsigned char>(c + ('a' - 'A'))] = true;
+  }
+  return t;
+}();
 
 class Formatter {
  public:
@@ -47,22 +61,11 @@ class Formatter {
     endSentence();
     batcher_.addFullStop();
   }
-  // The same after n entries (n > 0) were written into the open batch as
-  // Batcher::appendedEntries(n, lastSubtype) takes them.
-  void formatFullStopAfter(std::uint32_t n, char lastSubtype) {
-    endSentence();
-    batcher_.addFullStopAfter(n, lastSubtype);
-  }
 
   // The Indent that an item gets at Normal, unless a word rule changes it.
   std::uint32_t itemIndent() const { return static_cast<std::uint32_t>(std::abs(currentIndent)); }
-  // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
-  // are two to four characters long and begin with A, E, I, T or W. Every other word goes out
-  // without the keyword tests.
-  static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
-  // The same for a word of n characters with no space among them (its padded text has a
-  // space at [4] exactly when n is at most 4).
-  static bool mayBeKeyword(char first, std::size_t n) { return n <= 4 && mayBeginKeyword(first); }
+
+  class PlainItemRules;
 
   FormatterResume resume = FormatterResume::Normal;
   // Open IF, WHEN and AT levels. It never exceeds kIfLevels: a level opened beyond the 20th
@@ -74,26 +77,29 @@ class Formatter {
   std::int32_t currentIndent = 0;
 
  private:
+  friend class PlainItemRules;
+  // Whether a word (its text, padded with spaces) may be a keyword of the word rules: these
+  // are two to four characters long and begin with A, E, I, T or W (in either case). Every
+  // other word goes out without the keyword tests.
+  static bool mayBeKeyword(const char* text) { return text[4] == ' ' && mayBeginKeyword(text[0]); }
   void endSentence() {
     ifDepth = 0;
     currentIndent = 0;
     item_.indent = 0;
-    outputWordCount_ = 0;
-    sentenceWordCount_ = 0;
+    sentence_.endSentence();
   }
   // An item that is not an area-A item, from the word rules on.
   void formatOrdinary();
   void formatWord() {
-    ++outputWordCount_;
+    sentence_.countOutputWord();
     if (mayBeKeyword(item_.text)) {
       keywordWord();
       return;
     }
     batcher_.addWordItem();
   }
-  static bool mayBeginKeyword(char c) {
-    return c == 'A' || c == 'E' || c == 'I' || c == 'T' || c == 'W';
-  }
+  // (In either case: the word rules take the words in any case.)
+  static bool mayBeginKeyword(char c) { return kKeywordStart.at[static_cast<unsigned char>(c)]; }
   void pass() { batcher_.addOutputItem(); }
 
   void formatResumed();  // at WorkingStorageHeader or ParagraphHeader
@@ -107,8 +113,33 @@ class Formatter {
   Run& run_;
   SourceItem& item_;               // run.item
   Batcher& batcher_;               // run.batcher
-  std::uint32_t& outputWordCount_;  // run.mainLoop.outputWordCount
-  std::uint32_t& sentenceWordCount_;  // run.scanner.sentenceWordCount
+  SentenceState& sentence_;        // run.sentence
+};
+
+// What the main loop's plain-item loop needs of the formatter: which items go out unchanged at
+// Normal, and the full stop that ends a sentence whose items were written straight into the
+// batch.
+class Formatter::PlainItemRules {
+ public:
+  PlainItemRules(Formatter& formatter, Batcher& batcher)
+      : f_(formatter), batcher_(batcher) {}
+
+  bool atNormal() const { return f_.resume == FormatterResume::Normal; }
+  std::uint32_t itemIndent() const { return f_.itemIndent(); }
+  // Whether a word of n characters with no space among them, beginning with `first`, may be a
+  // keyword of the word rules (its padded text has a space at [4] exactly when n is at most 4).
+  static bool mayBeKeyword(char first, std::size_t n) { return n <= 4 && mayBeginKeyword(first); }
+  void formatFullStop() { f_.formatFullStop(); }
+  // formatFullStop() after n entries (n > 0) were written into the open batch as
+  // Batcher::DirectEntries::appendedEntries(n, lastSubtype) takes them.
+  void formatFullStopAfter(std::uint32_t n, char lastSubtype) {
+    f_.endSentence();
+    batcher_.addFullStopAfter(n, lastSubtype);
+  }
+
+ private:
+  Formatter& f_;
+  Batcher::DirectEntries batcher_;
 };
 
 }  // namespace qm

@@ -5,14 +5,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "output/hook_entry.h"
 #include "runtime/bytes.h"
 
 namespace qm {
 
 inline constexpr std::size_t kHookEntries = 500;
-inline constexpr std::size_t kHookEntrySize = 95;
+inline constexpr std::size_t kHookEntrySize = hookentry::kEntrySize;  // 95
 inline constexpr std::size_t kHookHeadSize = 16;
 inline constexpr std::size_t kHookTableSize = kHookHeadSize + kHookEntries * kHookEntrySize;  // 47,516
+// The head's fields, four bytes each.
+inline constexpr std::size_t kEntryCountAt = 0;
+inline constexpr std::size_t kBatchLimitAt = 4;
+inline constexpr std::size_t kEntryCursorAt = 8;
+inline constexpr std::size_t kReservedAt = 12;
+inline constexpr std::size_t kHeadFieldWidth = 4;
 
 struct HookTable {
   unsigned char bytes[kHookTableSize];
@@ -21,21 +28,21 @@ struct HookTable {
     std::memset(bytes, ' ', sizeof bytes);
     setEntryCount(0);
     setBatchLimit(500);
-    putBigEndian(bytes + 12, 1, 4);  // reserved
+    putBigEndian(bytes + kReservedAt, 1, kHeadFieldWidth);
   }
 
-  std::uint32_t entryCount() const { return getBigEndian(bytes + 0, 4); }
-  void setEntryCount(std::uint32_t n) { putBigEndian(bytes + 0, n, 4); }
-  std::uint32_t batchLimit() const { return getBigEndian(bytes + 4, 4); }
-  void setBatchLimit(std::uint32_t n) { putBigEndian(bytes + 4, n, 4); }
+  std::uint32_t entryCount() const { return getBigEndian(bytes + kEntryCountAt, kHeadFieldWidth); }
+  void setEntryCount(std::uint32_t n) { putBigEndian(bytes + kEntryCountAt, n, kHeadFieldWidth); }
+  std::uint32_t batchLimit() const { return getBigEndian(bytes + kBatchLimitAt, kHeadFieldWidth); }
+  void setBatchLimit(std::uint32_t n) { putBigEndian(bytes + kBatchLimitAt, n, kHeadFieldWidth); }
   // The number of entries a batch may hold: BatchLimit, except that a limit a hook set to 0
   // or above the table's 500 entries counts as 500.
   std::uint32_t effectiveBatchLimit() const {
     const std::uint32_t limit = batchLimit();
     return (limit == 0 || limit > kHookEntries) ? kHookEntries : limit;
   }
-  std::uint32_t entryCursor() const { return getBigEndian(bytes + 8, 4); }
-  void setEntryCursor(std::uint32_t n) { putBigEndian(bytes + 8, n, 4); }
+  std::uint32_t entryCursor() const { return getBigEndian(bytes + kEntryCursorAt, kHeadFieldWidth); }
+  void setEntryCursor(std::uint32_t n) { putBigEndian(bytes + kEntryCursorAt, n, kHeadFieldWidth); }
 
   // Entry i, 1-based: 16 + 95 (i - 1).
   unsigned char* entry(std::size_t i) { return bytes + kHookHeadSize + kHookEntrySize * (i - 1); }
@@ -45,16 +52,6 @@ struct HookTable {
 };
 
 // Read-only view of one entry.
-struct HookEntryView {
-  const unsigned char* p;
-  std::uint32_t size() const { return getBigEndian(p + 0, 3); }
-  std::uint32_t inputColumn() const { return getBigEndian(p + 3, 3); }
-  std::uint32_t outputColumn() const { return getBigEndian(p + 6, 3); }
-  std::uint32_t indent() const { return getBigEndian(p + 9, 3); }
-  char mark() const { return static_cast<char>(p[12]); }
-  char type() const { return static_cast<char>(p[13]); }
-  char subtype() const { return static_cast<char>(p[14]); }
-  const char* text() const { return reinterpret_cast<const char*>(p + 15); }  // 80 characters
-};
+using HookEntryView = hookentry::View;
 
 }  // namespace qm

@@ -28,7 +28,7 @@ void appendEntry(std::string& out, std::uint32_t i, HookEntryView e) {
     appendNumber(out, n);
   }
   out += '\t';
-  out += trimmed(e.text(), 80);
+  out += trimmed(e.text(), hookentry::kTextWidth);
   out += '\n';
 }
 
@@ -49,7 +49,7 @@ int hookDumpModule(Run& run, void* const* params, std::size_t count) {
   if (s.unwritable) return 0;
 
   const unsigned char* table = static_cast<const unsigned char*>(params[0]);
-  std::uint32_t entryCount = getBigEndian(table, 4);
+  std::uint32_t entryCount = getBigEndian(table + kEntryCountAt, kHeadFieldWidth);
   std::uint32_t listed = entryCount < kHookEntries ? entryCount : kHookEntries;
   std::string& out = s.text;
   out.clear();
@@ -58,12 +58,12 @@ int hookDumpModule(Run& run, void* const* params, std::size_t count) {
   out += " COUNT ";
   appendNumber(out, entryCount);
   out += " FIRST ";
-  out += static_cast<char>(table[kHookHeadSize + 13]);
+  out += static_cast<char>(table[kHookHeadSize + hookentry::kType]);
   out += '\n';
   for (std::uint32_t i = 1; i <= listed; ++i)
     appendEntry(out, i, HookEntryView{table + kHookHeadSize + kHookEntrySize * (i - 1)});
   s.file.writeRaw(out);
-  if (table[kHookHeadSize + 13] == '$') s.file.flush();  // the last call: nothing may stay unwritten
+  if (table[kHookHeadSize + hookentry::kType] == '$') s.file.flush();  // the last call: nothing may stay unwritten
   if (s.file.failed()) giveUp(run);
   return 0;
 }

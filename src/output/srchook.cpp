@@ -263,7 +263,7 @@ int usableColumn(std::uint32_t column) {
 bool startsStatement(const HookEntryView& e) {
   if (e.type() != 'W') return false;
   if (e.subtype() == 'V') return true;
-  return isWord(e.text(), 30, "ELSE") || isWord(e.text(), 30, "WHEN");
+  return isWordAnyCase(e.text(), 30, "ELSE") || isWordAnyCase(e.text(), 30, "WHEN");
 }
 
 void writeItem(SrcHookState& s, const HookEntryView& e) {
@@ -367,7 +367,7 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
     if (!s.file.open(run.files, kFileName)) fileWriteError(run, kFileName);
   }
   std::uint32_t entries = table.entryCount();
-  char firstType = static_cast<char>(table.entry(1)[13]);
+  char firstType = static_cast<char>(table.entry(1)[hookentry::kType]);
 
   if (firstType == '$' && entries == 0) {
     // The end of input closed the batch before: it had no full stop.

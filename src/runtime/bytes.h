@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "runtime/simd.h"
 
 namespace qm {
 
@@ -75,17 +73,25 @@ inline std::uint64_t load8(const char* p) {
 }
 
 // Whether two 30-character fields (keys, data names) are equal: two overlapping blocks of 16
-// characters (four overlapping words of 8 without SSE2).
+// characters.
 inline bool sameField30(const char* a, const char* b) {
-#if defined(__SSE2__)
-  const auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  const __m128i same =
-      _mm_and_si128(_mm_cmpeq_epi8(at(a), at(b)), _mm_cmpeq_epi8(at(a + 14), at(b + 14)));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-  return ((load8(a) ^ load8(b)) | (load8(a + 8) ^ load8(b + 8)) | (load8(a + 16) ^ load8(b + 16)) |
-          (load8(a + 22) ^ load8(b + 22))) == 0;
-#endif
+  using namespace simd;
+  return allSet(bitAnd(equal(load(a), load(b)), equal(load(a + 14), load(b + 14))));
+}
+
+// The letter in upper case (the letters a-z of the C locale); any other character as it is.
+inline char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// Whether the first 30 characters at p hold a lower-case letter (32 characters are readable).
+inline bool holdsLowerCase30(const char* p) {
+  using namespace simd;
+  return bits(bitOr(lowerCaseLetters(load(p)), lowerCaseLetters(load(p + 14)))) != 0;
+}
+// The first 30 characters at p with their lower-case letters made upper case, into out (32
+// characters are readable at p and writable at out).
+inline void upperCase30(const char* p, char* out) {
+  simd::store(out, simd::upperCase(simd::load(p)));
+  simd::store(out + 14, simd::upperCase(simd::load(p + 14)));
 }
 
 // Whole-word keyword test: the field equals the keyword followed by spaces.
@@ -93,6 +99,18 @@ inline bool isWord(const char* field, std::size_t width, std::string_view keywor
   if (keyword.size() > width) return false;
   if (!keyword.empty() && field[0] != keyword[0]) return false;  // decides most tests
   if (std::memcmp(field, keyword.data(), keyword.size()) != 0) return false;
+  for (std::size_t i = keyword.size(); i < width; ++i)
+    if (field[i] != ' ') return false;
+  return true;
+}
+
+// The same test with the field's letters taken in any case (COBOL words are case-insensitive):
+// the keyword is in upper case.
+inline bool isWordAnyCase(const char* field, std::size_t width, std::string_view keyword) {
+  if (keyword.size() > width) return false;
+  if (!keyword.empty() && upperLetter(field[0]) != keyword[0]) return false;  // decides most tests
+  for (std::size_t i = 1; i < keyword.size(); ++i)
+    if (upperLetter(field[i]) != keyword[i]) return false;
   for (std::size_t i = keyword.size(); i < width; ++i)
     if (field[i] != ' ') return false;
   return true;

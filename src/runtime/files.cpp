@@ -12,12 +12,9 @@
 #define QM_POSIX_FILES 1
 #endif
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "runtime/bytes.h"
 #include "runtime/plain_line.h"
+#include "runtime/simd.h"
 
 namespace qm {
 
@@ -33,22 +30,16 @@ constexpr std::size_t kOutputBlock = 1 << 18;
 // src before n rounded up to 16 are loaded.
 void copyPadded(char* record, const char* src, std::size_t n, std::size_t length) {
   std::size_t k = 0;
-#if defined(__SSE2__)
-  using V = __m128i;
-  for (; k + 16 <= n; k += 16)
-    _mm_storeu_si128(reinterpret_cast<V*>(record + k), _mm_loadu_si128(reinterpret_cast<const V*>(src + k)));
-  const V spaces = _mm_set1_epi8(' ');
+  using namespace simd;
+  for (; k + 16 <= n; k += 16) store(record + k, load(src + k));
+  const Block spaces = splat(' ');
   if (k < n && k + 16 <= length) {
     // The block where the text ends: lanes below n keep it, the others become spaces.
-    const V index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const V keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(n - k)));
-    const V x = _mm_loadu_si128(reinterpret_cast<const V*>(src + k));
-    _mm_storeu_si128(reinterpret_cast<V*>(record + k),
-                     _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, spaces)));
+    const Block keep = lessSigned(laneIndex(), splat(static_cast<char>(n - k)));
+    store(record + k, bitOr(bitAnd(keep, load(src + k)), andNot(keep, spaces)));
     k += 16;
   }
-  for (; k + 16 <= length; k += 16) _mm_storeu_si128(reinterpret_cast<V*>(record + k), spaces);
-#endif
+  for (; k + 16 <= length; k += 16) store(record + k, spaces);
   for (; k < length; ++k) record[k] = k < n ? src[k] : ' ';
 }
 

@@ -5,30 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "runtime/simd.h"
 
 namespace qm {
 
 // The offset of the first byte below 0x1B in p[0, n), or a value of at least n when there is
 // none. Whole blocks are examined: the bytes up to n rounded up to 32 must be readable.
 inline std::size_t firstControl(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-  using V = __m128i;
-  const V highest = _mm_set1_epi8(0x1A), zero = _mm_setzero_si128();
+  using namespace simd;
+  const Block highest = splat(0x1A), none = zero();
   // A byte of at most 0x1A saturates to zero.
-  const auto low = [&](std::size_t k) {
-    return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), highest);
-  };
-  const auto lanes = [&](V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))); };
+  const auto low = [&](std::size_t k) { return minusSaturated(load(p + k), highest); };
+  const auto lanes = [&](Block x) { return static_cast<std::uint32_t>(bits(equal(x, none))); };
   // The first 64 bytes at once: the smallest byte of the four blocks shows whether any of
   // them holds such a byte. A record's text mostly ends in the block after.
   if (n > 32) {
-    const auto at = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const V*>(p + k)); };
-    const V smallest = _mm_min_epu8(_mm_min_epu8(at(0), at(16)), _mm_min_epu8(at(32), at(48)));
-    if (lanes(_mm_subs_epu8(smallest, highest)) != 0) {
-      const V a = low(0), b = low(16), c = low(32), d = low(48);
+    const auto at = [&](std::size_t k) { return load(p + k); };
+    const Block smallest = smaller(smaller(at(0), at(16)), smaller(at(32), at(48)));
+    if (lanes(minusSaturated(smallest, highest)) != 0) {
+      const Block a = low(0), b = low(16), c = low(32), d = low(48);
       const std::uint64_t m = lanes(a) | lanes(b) << 16 | static_cast<std::uint64_t>(lanes(c) | lanes(d) << 16) << 32;
       return static_cast<unsigned>(__builtin_ctzll(m));
     }
@@ -36,11 +31,6 @@ inline std::size_t firstControl(const char* p, std::size_t n) {
   for (std::size_t k = n > 32 ? 64 : 0; k < n; k += 16)
     if (const std::uint32_t m = lanes(low(k)); m != 0) return k + static_cast<unsigned>(__builtin_ctz(m));
   return n;
-#else
-  for (std::size_t k = 0; k < n; ++k)
-    if (static_cast<unsigned char>(p[k]) < 0x1B) return k;
-  return n;
-#endif
 }
 
 }  // namespace qm

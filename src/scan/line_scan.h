@@ -4,10 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "runtime/simd.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
 
@@ -60,25 +58,17 @@ inline bool inAreaA(unsigned p, char division) {
 // lie inside the line buffer: the block reads below need no bounds check of their own.
 static_assert(kScanLimit + 16 <= kLineBufferSize);
 
-#if defined(__SSE2__)
-inline __m128i block(const char* line, unsigned p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (p - 1)));
-}
-inline unsigned bits(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
-#endif
+inline simd::Block block(const char* line, unsigned p) { return simd::load(line + (p - 1)); }
 
-#if defined(__SSE2__)
 // Bit i set: character i of the block v can end a word wherever it stands (a space, a
 // quotation mark, and in the PROCEDURE DIVISION a parenthesis).
-inline unsigned wordStops(__m128i v, bool procedure) {
+inline unsigned wordStops(simd::Block v, bool procedure) {
+  using namespace simd;
   // A space and '"' differ only in bit 1, "(" and ")" only in bit 0.
-  __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('"')),
-                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-  if (procedure)
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
+  Block m = bitOr(equal(bitOr(v, splat(2)), splat('"')), equal(v, splat('\'')));
+  if (procedure) m = bitOr(m, equal(bitOr(v, splat(1)), splat(')')));
   return bits(m);
 }
-#endif
 
 // Whether a word whose last character is c ends before it, c then standing in front of a space
 // or the end of the line: punctuation.
@@ -89,18 +79,13 @@ inline bool endsBeforeSpace(char c) {
 // The first position from p (at most limit) on that holds no space; some position beyond
 // limit when p..limit are all spaces.
 inline unsigned skipSpaces(const char* line, unsigned p, unsigned limit) {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' ');
+  const simd::Block space = simd::splat(' ');
   for (;;) {
-    const unsigned others = ~bits(_mm_cmpeq_epi8(block(line, p), space)) & 0xFFFFu;
+    const unsigned others = ~simd::bits(simd::equal(block(line, p), space)) & 0xFFFFu;
     if (others != 0) return p + static_cast<unsigned>(__builtin_ctz(others));
     p += 16;
     if (p > limit) return p;
   }
-#else
-  while (p <= limit && line[p - 1] == ' ') ++p;
-  return p;
-#endif
 }
 
 // The position just after the word that starts at p (at most limit): the first position
@@ -112,7 +97,6 @@ inline unsigned skipSpaces(const char* line, unsigned p, unsigned limit) {
 inline unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool procedure) {
   const unsigned start = p;
   unsigned e;
-#if defined(__SSE2__)
   for (;;) {
     unsigned stops = wordStops(block(line, p), procedure);
     const unsigned left = limit + 1 - p;  // positions p..limit
@@ -123,10 +107,6 @@ inline unsigned wordEnd(const char* line, unsigned p, unsigned limit, bool proce
     }
     p += 16;
   }
-#else
-  const unsigned char ends = kEndsAlways | (procedure ? kEndsInProcedure : 0);
-  for (e = p; e <= limit && (kWordEnd.at[static_cast<unsigned char>(line[e - 1])] & ends) == 0;) ++e;
-#endif
   // Most words end in a letter or a digit: the punctuation test comes first.
   if (e - 1 > start && endsBeforeSpace(line[e - 2]) && (e > limit || line[e - 1] == ' '))
     --e;

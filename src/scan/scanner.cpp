@@ -29,7 +29,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Scanner::Scanner(Run& run) : run_(run) { std::memset(pendingLabel, ' ', sizeof pendingLabel); }
+Scanner::Scanner(Run& run) : run_(run), sentence_(run.sentence) {}
 
 void Scanner::fetchItem() {
   Run& run = run_;  // a local: stores into the item's text cannot make it be read again
@@ -58,7 +58,10 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
   if (starts == kStartsSpaces) {
     const unsigned q = skipSpaces(line, p, limit);
     scanPosition = q;
-    if (q > limit) return false;
+    if (q > limit) {
+      startTrailingSpaces(item, p);
+      return false;
+    }
     startItem(item, p);
     item.type = ' ';
     item.subtype = ' ';
@@ -72,7 +75,7 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
 // The word that starts at position p of the current line, cut and classified. Kept out of
 // line so that a separator is fetched without saving any register.
 [[gnu::noinline]] void Scanner::fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit) {
-  const char division = run.mainLoop.divisionState;
+  const char division = sentence_.division();
   item.subtype = ' ';
   startItem(item, p);
   cutWord(item, line, p, limit, division);
@@ -102,14 +105,14 @@ void Scanner::fetchAny(Run& run, SourceItem& item) {
     // they are never taken for labels; nor is a comment line, which must reach the output.
     if (inProcedure && item.text[0] == ':' && item.type != 'X' && item.type != '$' &&
         item.type != '*') {
-      std::memcpy(pendingLabel, item.text, sizeof pendingLabel);
+      sentence_.takeLabel(item.text);
       continue;
     }
     break;
   }
 
   if (item.type == 'P' || item.type == 'W')
-    classifyWord(run, item, run.mainLoop.divisionState);
+    classifyWord(run, item, sentence_.division());
   else
     classifyItem();
 }
@@ -118,13 +121,13 @@ void Scanner::fetchAny(Run& run, SourceItem& item) {
 inline void Scanner::classifyWord(Run& run, SourceItem& item, char division) {
   const std::uint32_t n = item.size;
   // Level-number rule: a one- or two-digit number opening a sentence.
-  if (n <= 2 && sentenceWordCount == 0 && isDigit(item.text[0]) &&
+  if (n <= 2 && sentence_.sentenceWords() == 0 && isDigit(item.text[0]) &&
       (n == 1 || isDigit(item.text[1]))) {
     item.type = 'W';
     item.subtype = 'L';
   }
   // Data-name rule: the word after a level number.
-  if (item.type == 'W' && run.batcher.lastItemSubtype == 'L') item.subtype = 'D';
+  if (item.type == 'W' && sentence_.lastItemSubtype() == 'L') item.subtype = 'D';
 
   classify(run, item, division);
 }
@@ -134,7 +137,7 @@ inline void Scanner::classify(Run& run, SourceItem& item, char division) {
   const char type = item.type;
   if (!run.format.lookUp(item, division)) {
     // Not found: the Subtype is a space and the Type unchanged.
-    if (type != 'P') ++sentenceWordCount;
+    if (type != 'P') sentence_.countSentenceWord();
     return;
   }
   if (item.type == 'P') return;
@@ -142,7 +145,7 @@ inline void Scanner::classify(Run& run, SourceItem& item, char division) {
     item.type = 'W';
     return;
   }
-  ++sentenceWordCount;
+  sentence_.countSentenceWord();
   if (item.subtype == 'V') item.type = 'W';
 }
 
@@ -172,8 +175,7 @@ bool Scanner::startLine(Run& run, SourceItem& item) { return beginLine(run, item
 }
 
 bool Scanner::nextLine() {
-  Run& run = run_;  // a local: the store into the item cannot make it be read again
-  run.item.subtype = ' ';  // as fetchAny leaves it at the end of a line
+  Run& run = run_;
   const LineRead got = run.reader.readLine();
   if (got == LineRead::Plain) [[likely]] {
     // An ordinary line that ends at position 72, as beginLine begins it.
@@ -193,7 +195,7 @@ void Scanner::scanItem() {
     switch (state) {
       case ScannerState::Ended:
         item.type = '$';
-        endOfInputFlag = '1';
+        sentence_.markInputEnded();
         return;
 
       case ScannerState::NewLine:
@@ -219,7 +221,8 @@ void Scanner::scanItem() {
 }
 
 // One item from the current line. LineUsedUp when the line holds no further item: then
-// nothing of the item has been changed.
+// nothing of the item has been changed, unless the line ends in spaces (see
+// startTrailingSpaces).
 inline Scanner::Cut Scanner::cutItem(Run& run) {
   const char* line = run.reader.lineBuffer;
   const unsigned limit = limit_;
@@ -231,7 +234,10 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
     case kStartsSpaces: {
       const unsigned q = skipSpaces(line, p, limit);
       scanPosition = q;
-      if (q > limit) return Cut::LineUsedUp;  // trailing spaces make no item
+      if (q > limit) {  // trailing spaces make no item, but the item was begun at them
+        startTrailingSpaces(item, p);
+        return Cut::LineUsedUp;
+      }
       startItem(item, p);
       item.type = ' ';
       item.size = 1;
@@ -243,7 +249,7 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
       return Cut::Other;
     default:
       startItem(item, p);
-      cutWord(item, line, p, limit, run.mainLoop.divisionState);
+      cutWord(item, line, p, limit, sentence_.division());
       return Cut::Other;
   }
 }
@@ -290,7 +296,7 @@ void Scanner::cutOther(Run& run, const char* line, unsigned p, unsigned limit) {
   }
 
   // A word that begins with punctuation not followed by a space.
-  cutWord(item, line, p, limit, run.mainLoop.divisionState);
+  cutWord(item, line, p, limit, sentence_.division());
 }
 
 // The word that starts at position p.
@@ -306,7 +312,7 @@ inline void Scanner::cutWord(SourceItem& item, const char* line, unsigned p, uns
 
 void Scanner::classifyItem() {
   if (run_.item.isUnclassified()) return;
-  classify(run_, run_.item, run_.mainLoop.divisionState);
+  classify(run_, run_.item, sentence_.division());
 }
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "scan/line_scan.h"
+#include "scan/sentence_state.h"
 #include "scan/source_item.h"
 #include "scan/source_reader.h"
 
@@ -23,11 +24,22 @@ class Scanner {
   void scanItem();      // the raw next item (also used directly when reading ahead)
   void classifyItem();  // level numbers, data names, the format table
 
+  class LineCursor;
+
+  ScannerState state = ScannerState::NewLine;
+  unsigned scanPosition = 1;
+  // Labels are taken only inside a structured procedure, the only place where a structure can
+  // follow them; elsewhere a word beginning with a colon (an SQL host variable, a reference
+  // modification written with a space before its colon) is an ordinary item.
+  bool inProcedure = false;
+
+ private:
+  friend class LineCursor;
   // The last position of the current line that is scanned.
   unsigned lineLimit() const { return limit_; }
   // At the end of the current line (state InLine, no item left in it): the next line, begun as
   // fetchItem begins it. True when its items follow; otherwise the item is the line break of a
-  // comment line ("X") or the end of input ("$").
+  // comment line ("X") or the end of input ("$"), its Subtype left to the caller.
   bool nextLine();
   // The full stop, comma or semicolon at position p of the current line (the scan position),
   // in front of a space or the end of the line, cut into `item` as fetchItem fetches it (it is
@@ -49,17 +61,6 @@ class Scanner {
     scanPosition = p + 1;
   }
 
-  ScannerState state = ScannerState::NewLine;
-  unsigned scanPosition = 1;
-  char endOfInputFlag = '0';
-  std::uint32_t sentenceWordCount = 0;
-  char pendingLabel[20];
-  // Labels are taken only inside a structured procedure, the only place where a structure can
-  // follow them; elsewhere a word beginning with a colon (an SQL host variable, a reference
-  // modification written with a space before its colon) is an ordinary item.
-  bool inProcedure = false;
-
- private:
   // What cutting an item from the current line gave.
   enum class Cut { LineUsedUp, Separator, Other };
   bool fetchShort(Run& run, SourceItem& item);
@@ -83,12 +84,55 @@ class Scanner {
     item.outputColumn = 0;
     item.indent = 0;
   }
+ public:
+  // A run of spaces at `position` that reaches the end of the line: the scan begins an item
+  // there (InputColumn, OutputColumn and Indent, a blank text of Size 0) before it finds that
+  // the run makes none and reads the next line. So a line break or the end of input that
+  // follows carries that blank item; a line that ends in a word or literal (at column 72, or
+  // a continued line filled to its end) leaves the item as that word made it.
+  static void startTrailingSpaces(SourceItem& item, unsigned position) {
+    startItem(item, position);
+    item.size = 0;
+    item.clearText();
+  }
+
+ private:
   void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
   void classifyWord(Run& run, SourceItem& item, char division);
   void classify(Run& run, SourceItem& item, char division);
 
   Run& run_;
+  SentenceState& sentence_;  // run.sentence
   unsigned limit_ = 0;  // the last position of the current line that is scanned
+};
+
+// What the main loop's plain-item loop needs of the scanner: the position in the current line,
+// the step to the next line, and the punctuation it cuts as fetchItem cuts it.
+class Scanner::LineCursor {
+ public:
+  explicit LineCursor(Scanner& scanner) : s_(scanner) {}
+
+  bool inLine() const { return s_.state == ScannerState::InLine; }
+  unsigned position() const { return s_.scanPosition; }
+  void setPosition(unsigned p) { s_.scanPosition = p; }
+  // The last position of the current line that is scanned.
+  unsigned lineLimit() const { return s_.lineLimit(); }
+  // At the end of the current line (no item left in it): the next line, begun as fetchItem
+  // begins it. True when its items follow; otherwise the item is the line break of a comment
+  // line ("X") or the end of input ("$"), and the caller clears its Subtype as fetchItem does.
+  bool nextLine() { return s_.nextLine(); }
+  // The full stop, comma or semicolon at position p of the current line (the scan position),
+  // in front of a space or the end of the line, cut into `item` as fetchItem fetches it (it is
+  // never classified); false, with nothing done, for any other item.
+  bool cutPunctuation(SourceItem& item, const char* line, unsigned p, unsigned limit) {
+    return s_.cutPunctuation(item, line, p, limit);
+  }
+  // cutPunctuation for a full stop known to stand at position p in front of a space or the
+  // end of the line.
+  void cutFullStop(SourceItem& item, unsigned p) { s_.cutFullStop(item, p); }
+
+ private:
+  Scanner& s_;
 };
 
 }  // namespace qm

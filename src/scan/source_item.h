@@ -1,43 +1,18 @@
 // SourceItem: the one current item of the main module. Its first 95 bytes are the layout
-// that a hook-table entry copies; the fields inside are native.
+// that a hook-table entry copies (output/hook_entry.h converts); the fields inside are native.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/bytes.h"
+#include "runtime/simd.h"
 
 namespace qm {
 
 inline constexpr std::size_t kItemTextSize = 1000;
 inline constexpr std::size_t kItemBytes = 95;  // the part copied into a hook-table entry
-
-// kFirstOf16.at[n]: 16 bytes of which the first n are all ones, the others zero.
-inline constexpr auto kFirstOf16 = [] {
-  struct Table {
-    alignas(16) unsigned char at[17][16] = {};
-  } t;
-  for (unsigned n = 0; n <= 16; ++n)
-    for (unsigned i = 0; i < n; ++i) t.at[n][i] = 0xFF;
-  return t;
-}();
-
-#if defined(__SSE2__)
-// The 16 characters of v with spaces in place of all after the n-th (n at most 16).
-inline __m128i keepFirst(__m128i v, std::size_t n) {
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstOf16.at[n]));
-  return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(v, spaces), keep), spaces);
-}
-// The same for the 16 characters at `from`.
-inline __m128i firstOf16(const char* from, std::size_t n) {
-  return keepFirst(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), n);
-}
-#endif
 
 struct SourceItem {
   // Three-byte unsigned fields, held natively; kSpaces24 until first set (the record starts
@@ -83,28 +58,24 @@ struct SourceItem {
   // from `from` on are readable. Only the part that may hold other than spaces (up to the old
   // `dirty`) is written.
   [[gnu::always_inline]] void setTextFrom(const char* from, std::size_t n) {
-#if defined(__SSE2__)
     // Most items are short, and so was the item before: one or two blocks of 16 characters.
     const std::size_t old = dirty;
-    const __m128i spaces = _mm_set1_epi8(' ');
+    const simd::Block spaces = simd::splat(' ');
     if (n <= 16 && old <= 32) {
       // The first block with spaces after its n-th character, and spaces over the second.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text), firstOf16(from, n));
-      if (old > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), spaces);
+      simd::store(text, simd::firstOf16(from, n));
+      if (old > 16) simd::store(text + 16, spaces);
       dirty = n;
       return;
     }
     if (n > 16 && n <= 32 && old <= n + 16) {
       // Two blocks that overlap (the first 16 characters and the last 16), then spaces.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + (n - 16)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (n - 16))));
-      if (old > n) _mm_storeu_si128(reinterpret_cast<__m128i*>(text + n), spaces);
+      simd::store(text, simd::load(from));
+      simd::store(text + (n - 16), simd::load(from + (n - 16)));
+      if (old > n) simd::store(text + n, spaces);
       dirty = n;
       return;
     }
-#endif
     setLongText(from, n);
   }
   // The general case of setTextFrom: any length, any old text.
@@ -131,68 +102,12 @@ struct SourceItem {
   }
   // The first 30 characters, as keyword tests and the format table compare them.
   std::string_view key30() const { return std::string_view(text, 30); }
-  bool is(std::string_view keyword) const { return isWord(text, 30, keyword); }
+  // Whether the item is the keyword (upper case), its letters written in any case.
+  bool is(std::string_view keyword) const { return isWordAnyCase(text, 30, keyword); }
   // Characters up to the first space, counted over the whole text.
   std::size_t lengthToFirstSpace() const {
     const void* sp = std::memchr(text, ' ', kItemTextSize);
     return sp ? static_cast<std::size_t>(static_cast<const char*>(sp) - text) : kItemTextSize;
-  }
-
-  // A 3-byte field of a hook-table entry (big-endian) at p, written as one 4-byte store of its
-  // bytes and a zero: the next field goes over the zero.
-  static void putEntryField(unsigned char* p, std::uint32_t v) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const std::uint32_t w = __builtin_bswap32(v << 8);
-    std::memcpy(p, &w, 4);
-#else
-    p[0] = static_cast<unsigned char>(v >> 16);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v);
-    p[3] = 0;
-#endif
-  }
-  // The value of the 3-byte field at p (its 4th byte is read too, and left out).
-  static std::uint32_t getEntryField(const unsigned char* p) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return __builtin_bswap32(w) >> 8;
-#else
-    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-#endif
-  }
-  // Bytes 0-11 of a hook-table entry: Size, InputColumn, OutputColumn, Indent, 3 bytes each.
-  // Byte 12 is written too (a zero, for Mark to go over).
-  static void putEntryNumbers(unsigned char* out, std::uint32_t size, std::uint32_t inputColumn,
-                              std::uint32_t outputColumn, std::uint32_t indent) {
-    putEntryField(out + 0, size);
-    putEntryField(out + 3, inputColumn);
-    putEntryField(out + 6, outputColumn);
-    putEntryField(out + 9, indent);
-  }
-
-  // The hook-table entry image: Size, InputColumn, OutputColumn, Indent (3 bytes each,
-  // big-endian), Mark, Type, Subtype, then the first 80 characters of the text.
-  void toEntry(unsigned char* out) const {
-    putEntryNumbers(out, size, inputColumn, outputColumn, indent);
-    // Mark, Type, Subtype and the text lie together in the item as in the entry: bytes 12-94
-    // are one copy of 83 bytes.
-    static_assert(offsetof(SourceItem, type) == offsetof(SourceItem, mark) + 1 &&
-                  offsetof(SourceItem, subtype) == offsetof(SourceItem, mark) + 2 &&
-                  offsetof(SourceItem, text) == offsetof(SourceItem, mark) + 3);
-    std::memcpy(out + 12, reinterpret_cast<const unsigned char*>(this) + offsetof(SourceItem, mark),
-                83);
-  }
-  // Size, InputColumn, OutputColumn, Indent, Mark, Type and Subtype back from an entry image
-  // (the text is the caller's).
-  void takeEntryFields(const unsigned char* entry) {
-    size = getEntryField(entry + 0);
-    inputColumn = getEntryField(entry + 3);
-    outputColumn = getEntryField(entry + 6);
-    indent = getEntryField(entry + 9);
-    mark = static_cast<char>(entry[12]);
-    type = static_cast<char>(entry[13]);
-    subtype = static_cast<char>(entry[14]);
   }
 };
 

@@ -125,6 +125,7 @@ unsigned SourceReader::joinContinuations(bool& mayHoldWord) {
 
   // Positions 1-6 and those past 72 that the last line filled go back to spaces (the rest
   // of the buffer is spaces already); positions 7-72 come from the record.
+  lineRecord_ = lineCount;  // the record read or pending is the line's first
   std::memset(lineBuffer, ' ', kIndicator - 1);
   if (filledTo_ > kLastColumn) std::memset(lineBuffer + kLastColumn, ' ', filledTo_ - kLastColumn);
   return continueLine(startLine(recordText_, recordSize_));

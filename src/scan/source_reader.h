@@ -8,11 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/files.h"
+#include "runtime/simd.h"
 
 namespace qm {
 
@@ -63,6 +61,10 @@ class SourceReader {
   LineRead finishLine();
   LineKind lineKind() const { return kind_; }
 
+  // The record number (as lineCount counts records) of the current logical line's first
+  // record: the line on which its items were scanned.
+  std::uint32_t lineRecord() const { return lineRecord_; }
+
   // Position p (1-based) of the current logical line.
   char at(unsigned p) const { return lineBuffer[p - 1]; }
 
@@ -94,6 +96,7 @@ class SourceReader {
   const char* recordText_ = record_;
   std::size_t recordSize_ = 0;
   LineKind kind_ = LineKind::Ordinary;
+  std::uint32_t lineRecord_ = 0;  // see lineRecord()
   // Positions of lineBuffer past this one hold spaces (only the reader writes the buffer).
   unsigned filledTo_ = kLineBufferSize;
   // For finishLine() after the quick path: startLine's result, or kJoin when the look-ahead
@@ -123,14 +126,12 @@ inline constexpr std::array<LineKind, 256> kKindByIndicator = [] {
 }();
 inline LineKind kindByIndicator(char c) { return kKindByIndicator[static_cast<unsigned char>(c)]; }
 
-#if defined(__SSE2__)
-using V = __m128i;
-inline V load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-inline void store(char* p, V x) { _mm_storeu_si128(reinterpret_cast<V*>(p), x); }
+using V = simd::Block;
+inline V load(const char* p) { return simd::load(p); }
+inline void store(char* p, V x) { simd::store(p, x); }
 // J (0x4A) and K (0x4B) are the two characters whose distance above J is at most 1.
-inline V aboveJ(V x) { return _mm_sub_epi8(x, _mm_set1_epi8('J')); }
-inline bool allSpaces(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))) == 0xFFFF; }
-#endif
+inline V aboveJ(V x) { return simd::minus(x, simd::splat('J')); }
+inline bool allSpaces(V x) { return simd::same(x, simd::splat(' ')); }
 
 }  // namespace sourceline
 
@@ -148,7 +149,6 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
   // How many of columns 7-72 the record's text covers.
   const unsigned present =
       size >= kLastColumn ? kWidth : size <= kFirst ? 0u : static_cast<unsigned>(size - kFirst);
-#if defined(__SSE2__)
   // 66 positions: blocks at 0, 16, 32 and 48 and one at 50 that overlaps the fourth.
   const char* in = text + kFirst;
   V x0 = load(in), x1 = load(in + 16), x2 = load(in + 32), x3 = load(in + 48);
@@ -161,7 +161,7 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
     // What lies past the record's text is overwritten by spaces (with stores that may run
     // past position 72, where the buffer holds spaces already) and the blocks are looked
     // at again.
-    for (unsigned q = present; q < kWidth; q += 16) store(out + q, _mm_set1_epi8(' '));
+    for (unsigned q = present; q < kWidth; q += 16) store(out + q, simd::splat(' '));
     x0 = load(out);
     x1 = load(out + 16);
     x2 = load(out + 32);
@@ -169,18 +169,11 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
   }
   // The smallest distance above J of the four blocks (an unsigned byte): a J or a K gives
   // 0 or 1, which saturate to 0.
-  const V nearest = _mm_min_epu8(_mm_min_epu8(aboveJ(x0), aboveJ(x1)), _mm_min_epu8(aboveJ(x2), aboveJ(x3)));
+  const V nearest = simd::smaller(simd::smaller(aboveJ(x0), aboveJ(x1)), simd::smaller(aboveJ(x2), aboveJ(x3)));
   const bool mayHoldWord =
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(nearest, _mm_set1_epi8(1)), _mm_setzero_si128())) != 0;
+      simd::bits(simd::equal(simd::minusSaturated(nearest, simd::splat(1)), simd::zero())) != 0;
   // Nearly every record that is not blank has a character in columns 7-22.
   return (mayHoldWord ? kMayHoldWord : 0u) | (allSpaces(x0) ? kMayBeBlank : 0u);
-#else
-  std::memcpy(out, text + kFirst, present);
-  std::memset(out + present, ' ', kWidth - present);
-  bool mayHoldWord = false;
-  for (unsigned i = 0; i < 64; ++i) mayHoldWord = mayHoldWord || out[i] == 'J' || out[i] == 'K';
-  return (mayHoldWord ? kMayHoldWord : 0u) | kMayBeBlank;
-#endif
 }
 
 // The usual line: a record pending from the file, and its look-ahead a plain line of the
@@ -191,6 +184,7 @@ inline unsigned SourceReader::startLine(const char* text, std::size_t size) {
 inline LineRead SourceReader::readLine() {
   using namespace sourceline;
   if (!quick_) return LineRead::Unfinished;
+  lineRecord_ = lineCount;  // the pending record, the line's first
   const unsigned started = startLine(recordText_, recordSize_);
   const char* text;
   std::size_t size;

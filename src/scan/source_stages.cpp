@@ -16,7 +16,7 @@ void SourceStages::start() {
   if (options.copybook) {
     // The source is DATA DIVISION text from its first line on: the column-11 rule and the
     // rest behave as in a DATA DIVISION, and no division header is missed.
-    run_.mainLoop.divisionState = 'D';
+    run_.sentence.enterDivision('D');
     copybook.attach(top_, run_.reader.file().name());
     top_ = &copybook;
   }

@@ -49,8 +49,7 @@ void Emitter::wordSp(std::string_view text) {
 }
 
 void Emitter::fullStop() {
-  run_.scanner.sentenceWordCount = 0;
-  run_.mainLoop.outputWordCount = 0;
+  run_.sentence.endSentence();
   SourceItem& it = run_.item;
   it.type = '.';
   it.setText(".");

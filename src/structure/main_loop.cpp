@@ -1,132 +1,16 @@
 #include "structure/main_loop.h"
 
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "driver/run.h"
-#include "scan/line_scan.h"
 
 namespace qm {
 
-namespace {
+MainLoop::MainLoop(Run& run)
+    : run_(run),
+      fastPath_(run.options.fastPath),
+      plainItems_(run.scanner, run.batcher, run.formatter, run.format, run.reader, run.item,
+                  run.sentence) {}
 
-// The n characters (at most 32) at `from`, padded with spaces to 32 characters, kept in
-// registers where the machine has them, so that a word that needs no search goes from the
-// line to its entry directly. 16 characters from `from` on are readable, and for n over 16
-// also from `from + 16` on.
-class PaddedWord {
- public:
-#if defined(__SSE2__)
-  // The first n characters (at most 16) of the block v.
-  PaddedWord(__m128i v, std::size_t n) : lo_(keepFirst(v, n)), hi_(_mm_set1_epi8(' ')) {}
-#endif
-  PaddedWord(const char* from, std::size_t n) {
-#if defined(__SSE2__)
-    if (n <= 16) {
-      lo_ = firstOf16(from, n);
-      hi_ = _mm_set1_epi8(' ');
-    } else {
-      lo_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      hi_ = firstOf16(from + 16, n - 16);
-    }
-#else
-    std::memcpy(text_, from, n);
-    std::memset(text_ + n, ' ', 32 - n);
-#endif
-  }
-  static constexpr std::size_t kSize = 32;
-  // FormatTable::plainVerdict for the word (of at most 30 characters).
-  std::uint64_t verdictIn(const FormatTable& format, unsigned slot) const {
-#if defined(__SSE2__)
-    return format.plainVerdict(lo_, hi_, slot);
-#else
-    return format.plainVerdict(text_, slot);
-#endif
-  }
-  void storeTo(void* out) const {
-#if defined(__SSE2__)
-    _mm_storeu_si128(static_cast<__m128i*>(out), lo_);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<char*>(out) + 16), hi_);
-#else
-    std::memcpy(out, text_, kSize);
-#endif
-  }
-
- private:
-#if defined(__SSE2__)
-  __m128i lo_;
-  __m128i hi_;
-#else
-  char text_[kSize];
-#endif
-};
-
-// Bytes 0-7 of an entry at each position of a line, for an item of Size 0: Size, InputColumn
-// (the position) and OutputColumn's first two bytes, all big-endian. An item's entry takes
-// them with one copy, and its Size (below 256) in byte 2.
-inline constexpr auto kEntryFront = [] {
-  struct Table {
-    unsigned char at[linescan::kScanLimit + 2][8] = {};
-  } t;
-  for (unsigned p = 0; p <= linescan::kScanLimit + 1; ++p) {
-    t.at[p][3] = static_cast<unsigned char>(p >> 16);
-    t.at[p][4] = static_cast<unsigned char>(p >> 8);
-    t.at[p][5] = static_cast<unsigned char>(p);
-  }
-  return t;
-}();
-
-// Size and InputColumn into bytes 0-5 of an entry, and zeros into bytes 6-7 (the high bytes
-// of OutputColumn, zero for every column). Position p is at most kScanLimit + 1.
-inline void putSizeAndColumn(unsigned char* entry, std::uint8_t size, unsigned p) {
-  std::memcpy(entry, kEntryFront.at[p], 8);
-  entry[2] = size;
-}
-
-// Bytes 8-15 of a word's entry: `middle` (see passPlainItemsIn) with the look-up's verdict,
-// OutputColumn's last byte and the Subtype, merged in.
-inline void putWordMiddle(unsigned char* entry, const unsigned char* middle, std::uint64_t verdict) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::uint64_t bytes;
-  std::memcpy(&bytes, middle, 8);
-  bytes |= verdict;
-  std::memcpy(entry + 8, &bytes, 8);
-#else
-  std::memcpy(entry + 8, middle, 8);
-  entry[8] = static_cast<unsigned char>(verdict);
-  entry[14] = static_cast<unsigned char>(verdict >> 48);
-#endif
-}
-
-// Characters that begin a word that the plain-item loop passes: those that begin a word at
-// all, but for a colon (a label, or a word that may be taken for one).
-inline constexpr auto kPlainWordStart = [] {
-  struct Table {
-    bool at[256] = {};
-  } t;
-  for (unsigned c = 0; c < 256; ++c) t.at[c] = linescan::kItemStart.at[c] == linescan::kStartsWord;
-  t.at[static_cast<unsigned char>(':')] = false;
-  return t;
-}();
-
-// The last position of area A (see linescan::inAreaA).
-constexpr unsigned kAreaAEnd = 11;
-
-// The number of entries in `bytes`, a whole number of entries: a multiple of an odd entry
-// size divides exactly by a multiplication with the size's inverse modulo 2^32.
-constexpr std::uint32_t kEntrySizeInverse = [] {
-  std::uint32_t x = 1;  // Newton's iteration, each step doubling the correct low bits
-  for (int i = 0; i < 5; ++i) x *= 2u - static_cast<std::uint32_t>(kHookEntrySize) * x;
-  return x;
-}();
-static_assert(static_cast<std::uint32_t>(kHookEntrySize) * kEntrySizeInverse == 1u);
-inline std::uint32_t entriesIn(std::uint32_t bytes) { return bytes * kEntrySizeInverse; }
-
-}  // namespace
-
-bool MainLoop::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
+bool MainLoop::endOfInput() const { return run_.sentence.inputEnded(); }
 
 // PROC, IPROC or RPROC as a structure keyword. A data name of that spelling (Subtype other
 // than "J") is an ordinary word.
@@ -138,7 +22,7 @@ bool MainLoop::isProcedureStart() const {
 void MainLoop::run() {
   Scanner& scanner = run_.scanner;
   SourceItem& it = run_.item;
-  scanner.sentenceWordCount = 0;
+  run_.sentence.restartSentenceWords();
   run_.structures.depth = 1;
 
   scanner.fetchItem();
@@ -177,244 +61,17 @@ void MainLoop::run() {
 // passed on the way (see passPlainItems).
 void MainLoop::fetchAfterPlainItems() {
   Scanner& scanner = run_.scanner;
-  if (run_.formatter.resume == FormatterResume::Normal && scanner.state == ScannerState::InLine &&
-      passPlainItems())
+  if (fastPath_ && run_.formatter.resume == FormatterResume::Normal &&
+      scanner.state == ScannerState::InLine && plainItems_.pass())
     return;
   scanner.fetchItem();
 }
 
-// The pass-through phase's commonest items, fetched and passed (formatter at Normal) straight
-// from the line into the hook table: separators, and words in area B that cannot be keywords
-// of the word rules and that the format table does not find, or finds with no replacement
-// and a Subtype other than "J" and "V". Each goes out exactly as fetchItem and passItem would
-// send it, and the lines they fill are read on as fetchItem reads them. Stops at the first
-// item of any other kind, or one that finds no room in an open batch, with nothing of it done,
-// and returns false: the general path goes on with it. Returns true when the item has been
-// fetched: a line break or the end of input, at the start of a line. Either way the item is
-// the last one passed until then, as the general path leaves it.
-//
-// Why the general rules give the same answers here:
-// - In area B a word's Type is "W" before classification. The level-number rule then sets
-//   only its Subtype, and so does the data-name rule; the look-up overwrites the Subtype
-//   whatever it finds (a space when nothing). So the look-up alone classifies: a found
-//   entry's Subtype and Column, no replacement; the sentence's word count grows by one.
-// - The formatter gives every item the Indent of the current level; a separator or a word
-//   that cannot be a keyword goes to the batcher unchanged, the word counted as output word.
-// - The batcher appends such an item to an open batch with room, or opens a batch for it
-//   when none is open; a word sets LastItemSubtype (and LastVerb only for Subtype "V").
-bool MainLoop::passPlainItems() {
-  return divisionState == 'P' ? passPlainItemsIn<true>() : passPlainItemsIn<false>();
-}
-
-template <bool kProcedure>
-bool MainLoop::passPlainItemsIn() {
-  Scanner& scanner = run_.scanner;
-  Batcher& batcher = run_.batcher;
-  const FormatTable& format = run_.format;
-  SourceItem& it = run_.item;
-  const char* const line = run_.reader.lineBuffer;  // line[p - 1] is position p
-  const char division = divisionState;
-  const unsigned divisionSlot = FormatTable::divisionSlot(division);
-
-  // Bytes 0-15 of a separator's entry, but for Size and InputColumn, and bytes 8-15 of a
-  // word's entry, but for OutputColumn's last byte and the Subtype (zeros, for the look-up's
-  // verdict to go over them), for the Indent and Mark they were made for.
-  unsigned char separatorHead[16];
-  unsigned char wordMiddle[8];
-  std::uint32_t headIndent = 0;
-  char headMark = 0;
-  const auto makeHeads = [&](std::uint32_t indent, char mark) {
-    SourceItem::putEntryNumbers(separatorHead, 1, 0, 0, indent);
-    separatorHead[12] = static_cast<unsigned char>(mark);
-    std::memset(separatorHead + 13, ' ', 3);
-    std::memcpy(wordMiddle, separatorHead + 8, sizeof wordMiddle);
-    wordMiddle[5] = 'W';
-    wordMiddle[6] = 0;
-    headIndent = indent;
-    headMark = mark;
-  };
-  makeHeads(run_.formatter.itemIndent(), it.mark);
-
-  unsigned char* first;  // the first entry not yet taken by the batcher
-  unsigned char* entry;
-  unsigned char* roomEnd;
-  std::uint32_t words = 0;
-  std::uint64_t lastVerdict;  // of the last word written, its Subtype in bits 48-55
-  unsigned p = scanner.scanPosition;
-  unsigned limit = scanner.lineLimit();
-  // Lines with a space just past their last scanned position are passed here (the reader
-  // leaves spaces past a line's end, and cuts a line at position kScanLimit); any other line is
-  // left to the general path. On these a word ends at the first character that can end a word
-  // wherever it stands, at limit + 1 at the latest: the blocks of 16 characters read from the
-  // word on need no test for the end of the line.
-  const auto spaceAfterLine = [&] { return line[limit] == ' '; };
-  if (!spaceAfterLine()) return false;
-
-  // The entries written since `first` handed on to the batcher, the words among them counted.
-  const auto handOn = [&] {
-    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
-                            static_cast<char>(lastVerdict >> 48));
-    scanner.sentenceWordCount += words;
-    outputWordCount += words;
-    first = entry;
-    words = 0;
-  };
-  // The item becomes the last one passed, as its entry shows it.
-  const auto takeLastItem = [&] {
-    const unsigned char* last = entry - kHookEntrySize;
-    it.takeEntryFields(last);
-    if (it.type == ' ')
-      it.clearText();
-    else
-      it.setTextFrom(reinterpret_cast<const char*>(last + 15), it.size);
-  };
-
-  // Room for one more entry where the batch is full or none is open: a batch opened for the
-  // item when nothing has been written since `first` and the batcher would open one for it.
-  const auto openRoom = [&] {
-    if (entry != first || !batcher.openBatchForItem(scanner.endOfInputFlag == '1')) return false;
-    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-    return true;
-  };
-
-  // A round of entries after a full stop, comma or semicolon (and at the start).
-  const auto startRound = [&] {
-    first = batcher.nextEntry();
-    entry = first;
-    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
-  };
-  startRound();
-  lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
-
-  for (;;) {
-    for (;;) {
-      if (p > limit) [[unlikely]] {
-        // The line is used up: the next one, begun as fetchItem begins it.
-        scanner.scanPosition = p;
-        if (entry != first) {
-          takeLastItem();
-          handOn();
-        }
-        if (!scanner.nextLine()) return true;
-        p = scanner.scanPosition;
-        limit = scanner.lineLimit();
-        if (!spaceAfterLine()) [[unlikely]]
-          return false;
-        continue;
-      }
-      if (line[p - 1] == ' ') {
-        // Most runs are a single space, and then the item after it lies within the line (the
-        // position after the line is a space).
-        unsigned q = p + 1;
-        if (line[p] == ' ') {
-          q = linescan::skipSpaces(line, p + 1, limit);
-          if (q > limit) {  // trailing spaces make no item
-            p = q;
-            continue;
-          }
-        }
-        if (entry == roomEnd) [[unlikely]] {
-          if (!openRoom()) break;
-        }
-        std::memcpy(entry, separatorHead, sizeof separatorHead);
-        std::memcpy(entry + 3, kEntryFront.at[p] + 3, 4);  // Size 1 is in the head
-        std::memset(entry + 16, ' ', kHookEntrySize - 16);
-        entry += kHookEntrySize;
-        p = q;  // spaces end at an item within the line: straight on to it
-      }
-
-      // Labels (a colon first) and words that begin with punctuation are not plain.
-      const char c = line[p - 1];
-      if (!kPlainWordStart.at[static_cast<unsigned char>(c)]) [[unlikely]]
-        break;
-      if (p <= kAreaAEnd && linescan::inAreaA(p, division)) [[unlikely]]
-        break;
-#if defined(__SSE2__)
-      const __m128i v = linescan::block(line, p);
-      const unsigned stops = linescan::wordStops(v, kProcedure);
-      unsigned e;
-      if (stops != 0) [[likely]] {
-        e = p + static_cast<unsigned>(__builtin_ctz(stops));
-      } else {
-        const unsigned more = linescan::wordStops(linescan::block(line, p + 16), kProcedure);
-        if (more == 0) break;  // 32 characters or more: the general path's
-        e = p + 16 + static_cast<unsigned>(__builtin_ctz(more));
-      }
-      // (Position e is a space when it is limit + 1.)
-      if (linescan::endsBeforeSpace(line[e - 2]) && line[e - 1] == ' ') --e;
-      const std::size_t n = e - p;
-      if (Formatter::mayBeKeyword(c, n)) break;
-      const PaddedWord word = n < 16 ? PaddedWord(v, n) : PaddedWord(line + (p - 1), n);
-#else
-      const unsigned e = linescan::wordEnd(line, p, limit, kProcedure);
-      const std::size_t n = e - p;
-      if (n > PaddedWord::kSize || Formatter::mayBeKeyword(c, n)) break;
-      const PaddedWord word(line + (p - 1), n);
-#endif
-      std::uint64_t verdict = std::uint64_t{' '} << 48;  // nothing found
-      if (n <= kFormatKeySize && format.mayHold(c, n)) {
-        verdict = word.verdictIn(format, divisionSlot);
-        if (verdict & FormatTable::kNotPlain) break;
-      }
-      if (entry == roomEnd) [[unlikely]] {
-        if (!openRoom()) break;
-      }
-      putSizeAndColumn(entry, static_cast<std::uint8_t>(n), p);
-      putWordMiddle(entry, wordMiddle, verdict);
-      word.storeTo(entry + 15);
-      std::memset(entry + 15 + PaddedWord::kSize, ' ', kHookEntrySize - 15 - PaddedWord::kSize);
-      ++words;
-      lastVerdict = verdict;
-      p = e;
-      entry += kHookEntrySize;
-    }
-
-    // The item at p is not plain. A full stop, comma or semicolon is fetched here (its cut sets
-    // every field of the item that the last entry would give it) and passed the general way
-    // (it may end the sentence and the batch); the items after it come here again.
-    if (line[p - 1] == '.' && (p == limit || line[p] == ' ')) {
-      // The commonest of them, a full stop, cut as cutPunctuation cuts it and passed as the
-      // formatter passes it: the sentence and its batch end. (The word counts that handOn
-      // would add to are cleared by the full stop.)
-      scanner.cutFullStop(it, p++);
-      words = 0;
-      if (entry != first)
-        run_.formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
-                                           static_cast<char>(lastVerdict >> 48));
-      else
-        run_.formatter.formatFullStop();
-      if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
-        return false;
-      // The Indent is cleared; the Mark and LastItemSubtype are as they were.
-      if (headIndent != 0) makeHeads(0, headMark);
-      startRound();
-      continue;
-    }
-    scanner.scanPosition = p;
-    if (!scanner.cutPunctuation(it, line, p, limit)) {
-      if (entry != first) {
-        takeLastItem();
-        handOn();
-      }
-      return false;
-    }
-    if (entry != first) handOn();
-    passItem();  // a comma or semicolon (a full stop was taken above)
-    if (run_.formatter.resume != FormatterResume::Normal || scanner.state != ScannerState::InLine)
-      return false;
-    if (run_.formatter.itemIndent() != headIndent || it.mark != headMark)
-      makeHeads(run_.formatter.itemIndent(), it.mark);
-    startRound();
-    lastVerdict = std::uint64_t{static_cast<unsigned char>(batcher.lastItemSubtype)} << 48;
-    p = scanner.scanPosition;
-  }
-}
-
 void MainLoop::startProcedure() {
-  if (divisionState != 'P') {
+  if (run_.sentence.division() != 'P') {
     run_.diagnostics.report("0204");
     run_.console.display("Warning: No PROCEDURE DIVISION found");
-    divisionState = 'P';
+    run_.sentence.enterDivision('P');
   }
   run_.procedures.translate();
 }
@@ -425,7 +82,7 @@ void MainLoop::recognizeDivision() {
   SourceItem& it = run_.item;
   if (it.type != 'P') return;
   followDivisionHeader();
-  if (divisionState != ' ' && (run_.scanner.sentenceWordCount > 0 || outputWordCount > 0))
+  if (run_.sentence.division() != ' ' && run_.sentence.sentenceOpen())
     insertFullStop();
   // The line break before the area-A item carries its text.
   it.type = 'X';
@@ -438,22 +95,22 @@ void MainLoop::recognizeDivision() {
 void MainLoop::followDivisionHeader() {
   const SourceItem& it = run_.item;
   auto check = [&](char expected, const char* warning, const char* diagnostic) {
-    if (divisionState != expected) {
+    if (run_.sentence.division() != expected) {
       run_.console.display(warning);
       run_.diagnostics.report(diagnostic);
     }
   };
   if (it.is("IDENTIFICATION") || it.is("ID")) {
-    divisionState = 'I';
+    run_.sentence.enterDivision('I');
   } else if (it.is("ENVIRONMENT")) {
     check('I', "Warning: no IDENTIFICATION DIVISION found", "0201");
-    divisionState = 'E';
+    run_.sentence.enterDivision('E');
   } else if (it.is("DATA")) {
     check('E', "Warning: no ENVIRONMENT DIVISION found", "0202");
-    divisionState = 'D';
+    run_.sentence.enterDivision('D');
   } else if (it.is("PROCEDURE")) {
     check('D', "Warning: no DATA DIVISION found", "0203");
-    divisionState = 'P';
+    run_.sentence.enterDivision('P');
   }
 }
 
@@ -469,8 +126,7 @@ void MainLoop::insertFullStop() {
   it.size = 1;
   it.outputColumn = 0;
   run_.formatter.formatOutputItem();
-  run_.scanner.sentenceWordCount = 0;
-  outputWordCount = 0;
+  run_.sentence.endSentence();
   it = saved_;
 }
 

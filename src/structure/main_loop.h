@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scan/source_item.h"
+#include "structure/plain_items.h"
 
 namespace qm {
 
@@ -11,7 +12,7 @@ class Run;
 
 class MainLoop {
  public:
-  explicit MainLoop(Run& run) : run_(run) {}
+  explicit MainLoop(Run& run);
 
   // Reads the whole source item by item into the output stream; returns at the end of input.
   void run();
@@ -22,21 +23,19 @@ class MainLoop {
   // Passes the current item to the output stream.
   void passItem();
 
-  char divisionState = ' ';
-  std::uint32_t outputWordCount = 0;
 
  private:
   bool endOfInput() const;
   void fetchAfterPlainItems();
-  bool passPlainItems();
-  template <bool kProcedure>
-  bool passPlainItemsIn();  // passPlainItems, in or outside the PROCEDURE DIVISION
   bool isProcedureStart() const;
   void startProcedure();
   void followDivisionHeader();
   void insertFullStop();
 
   Run& run_;
+  // The plain-item loop is taken (RunOptions::fastPath); off, every item takes the general path.
+  const bool fastPath_;
+  PlainItems plainItems_;
   SourceItem saved_;  // the area-A item while an inserted full stop goes out
 };
 

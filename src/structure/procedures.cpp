@@ -54,7 +54,7 @@ void ProcedureState::reset() {
   threadDefaulted = false;
 }
 
-bool ProcedureState::isKind(std::string_view k) const { return isWord(kind, sizeof kind, k); }
+bool ProcedureState::isKind(std::string_view k) const { return isWordAnyCase(kind, sizeof kind, k); }
 
 void ProcedureState::setLabelWord(std::string_view word) { putText(labelWord, sizeof labelWord, word); }
 
@@ -68,7 +68,7 @@ void ProcedureState::setResumeCounter(unsigned n) { std::memcpy(resumeCounter, D
 
 Procedures::Procedures(Run& run) : run_(run) {}
 
-bool Procedures::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
+bool Procedures::endOfInput() const { return run_.sentence.inputEnded(); }
 
 // The end of input in a procedure header ends the main processing loop.
 void Procedures::headerEndOfInput() {
@@ -93,7 +93,7 @@ void Procedures::translateProcedure() {
   std::memcpy(s.kind, it.text, sizeof s.kind);
   ProcName psv(s.letter, "-DEFAULT-PSV");
   putText(s.psvName, sizeof s.psvName, psv.view());
-  std::memset(run_.scanner.pendingLabel, ' ', sizeof run_.scanner.pendingLabel);
+  run_.sentence.clearPendingLabel();
 
   // Page eject before the procedure.
   it.setText("/");
@@ -148,7 +148,7 @@ bool Procedures::readName() {
         break;
     }
   }
-  run_.scanner.sentenceWordCount = 0;
+  run_.sentence.restartSentenceWords();
   it.type = 'P';
   it.outputColumn = 8;
   it.indent = 0;

@@ -44,7 +44,7 @@ void StructureLevel::clear() {
   unconditional = 'N';
 }
 
-bool StructureLevel::isNamed(std::string_view n) const { return isWord(name, sizeof name, n); }
+bool StructureLevel::isNamed(std::string_view n) const { return isWordAnyCase(name, sizeof name, n); }
 
 unsigned StructureLevel::caseNumber() const {
   unsigned n = 0;
@@ -75,7 +75,7 @@ bool isProcedureEnd(const SourceItem& it) { return it.is("EPROC") || it.is("RESE
 
 Structures::Structures(Run& run) : run_(run) {}
 
-bool Structures::endOfInput() const { return run_.scanner.endOfInputFlag == '1'; }
+bool Structures::endOfInput() const { return run_.sentence.inputEnded(); }
 void Structures::fetch() { run_.scanner.fetchItem(); }
 void Structures::pass() { run_.formatter.formatOutputItem(); }
 void Structures::report(const char* number) { run_.diagnostics.report(number); }
@@ -120,7 +120,7 @@ Structures::Step Structures::open() {
   SourceItem& it = run_.item;
   ProcedureState& p = run_.procedures.state;
   Emitter& e = run_.emitter;
-  if (run_.mainLoop.outputWordCount > 0) {
+  if (run_.sentence.outputWords() > 0) {
     saveKeyword();
     e.fullStop();
     restoreKeyword();
@@ -136,7 +136,7 @@ Structures::Step Structures::open() {
   if (overflow) {
     report(overflow);
     report("0399");
-    std::memset(run_.scanner.pendingLabel, ' ', sizeof run_.scanner.pendingLabel);
+    run_.sentence.clearPendingLabel();
     skipDepth_ = 1;
     skipQuit_ = false;
     fetch();
@@ -153,13 +153,14 @@ Structures::Step Structures::open() {
   level.prefix[0] = p.letter;
   level.prefix[1] = kAlphabet[depth - 1];
   level.prefix[2] = kAlphabet[count - 1];
-  char* pending = run_.scanner.pendingLabel;
-  pending[0] = ' ';
-  if (trimmed(pending, 20).size() > 0) {
-    std::memcpy(level.labelSuffix, pending, 20);
+  // The label's colon becomes a space; a label that is more than the colon gives the suffix,
+  // its first character made "-".
+  const char* pending = run_.sentence.pendingLabel();
+  if (trimmed(pending + 1, SentenceState::kLabelSize - 1).size() > 0) {
+    std::memcpy(level.labelSuffix, pending, SentenceState::kLabelSize);
     level.labelSuffix[0] = '-';
   }
-  std::memset(pending, ' ', 20);
+  run_.sentence.clearPendingLabel();
 
   if (level.isNamed("WHILE") || level.isNamed("UNTIL")) {
     std::memcpy(p.labelWord, level.name, sizeof p.labelWord);
@@ -226,7 +227,7 @@ Structures::Step Structures::condition() {
     return Step::Body;
   }
   level.setCaseNumber(level.caseNumber() + 1);
-  bool isCase = isWord(level.caseKeyword, sizeof level.caseKeyword, "CASE");
+  bool isCase = isWordAnyCase(level.caseKeyword, sizeof level.caseKeyword, "CASE");
   if (isCase) {
     e.thenWord();
     e.nextSentence();
@@ -338,7 +339,7 @@ Structures::Step Structures::ownKeyword() {
       return Step::Pop;
     case kSequenceBody:
       if (!(fi || isJ(it, "ENDSEQ"))) break;
-      if (run_.mainLoop.outputWordCount > 0) {
+      if (run_.sentence.outputWords() > 0) {
         e.fullStop();
         e.lineBreak();
       }
@@ -397,7 +398,7 @@ Structures::Step Structures::ownKeyword() {
 Structures::Step Structures::endSelect() {
   StructureLevel& level = top();
   Emitter& e = run_.emitter;
-  if (run_.mainLoop.outputWordCount > 0) {
+  if (run_.sentence.outputWords() > 0) {
     e.fullStop();
     e.lineBreak();
   }
@@ -486,7 +487,7 @@ Structures::Step Structures::skip() {
     pass();
   } else if (isStructureStart(it)) {
     ++skipDepth_;
-    std::memset(run_.scanner.pendingLabel, ' ', sizeof run_.scanner.pendingLabel);
+    run_.sentence.clearPendingLabel();
   } else if (isEndKeyword(it) && --skipDepth_ == 0) {
     fetch();
     return resumeEnclosing();
@@ -495,7 +496,7 @@ Structures::Step Structures::skip() {
   fetch();
   // The target a passed-over QUIT names (its first word) is no label for a later structure.
   if (skipQuit_) {
-    std::memset(run_.scanner.pendingLabel, ' ', sizeof run_.scanner.pendingLabel);
+    run_.sentence.clearPendingLabel();
     if (it.type == 'W' || it.type == 'P') skipQuit_ = false;
   }
   return Step::Skip;
@@ -507,8 +508,9 @@ void Structures::quit() {
   SourceItem& it = run_.item;
   ProcedureState& p = run_.procedures.state;
   Emitter& e = run_.emitter;
+  // The scan alone: only fetchItem clears the Subtype, so the items passed on here keep the
+  // Subtype the QUIT keyword left ("J") until the word is classified.
   for (;;) {
-    it.subtype = ' ';
     run_.scanner.scanItem();
     if (it.type == 'W' || it.type == 'P' || endOfInput()) break;
     pass();

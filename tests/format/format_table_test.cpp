@@ -48,7 +48,7 @@ class FormatTableTest : public ::testing::Test, public qmtest::MemoryRun {
   // Looks the word up in the division; "type subtype outputColumn size text".
   std::string lookUp(const std::string& text, char division, char type = 'W') {
     word(text, type);
-    run->mainLoop.divisionState = division;
+    run->sentence.enterDivision(division);
     run->format.lookUpFormat();
     return describe();
   }
@@ -110,15 +110,28 @@ TEST_F(FormatTableTest, TreeIsBuiltFromTheStableKeyOrder) {
   EXPECT_EQ(lookUp("B", 'E')[1], ' ');
 }
 
-TEST_F(FormatTableTest, KeysCompareAsPaddedCharacterCodesCaseSensitive) {
+// Keys compare as padded character codes, as written first. A word that holds a lower-case
+// letter and finds no key as written is looked up in upper case (COBOL words are
+// case-insensitive), its text kept as written; a lower-case key the vocabulary holds still
+// matches as written. (Where the strict reading compares in one case only, this is the
+// decided reading of the vocabulary half of issue 16.)
+TEST_F(FormatTableTest, KeysCompareAsWrittenThenInUpperCase) {
   load({record(' ', "PICTURE", 'T'), record(' ', "PIC", 'S'), record(' ', "PIC-X", 'U'),
-        record(' ', "pic", 'l')});
+        record(' ', "pic", 'l'), record('P', "MOVE", 'V', "  ", "02", "MV"),
+        record(' ', std::string(29, 'Q') + "Z", 'q')});
   EXPECT_EQ(lookUp("PIC", 'D'), "WS 0 3 PIC");
   EXPECT_EQ(lookUp("PICTURE", 'D'), "WT 0 7 PICTURE");
   EXPECT_EQ(lookUp("PIC-X", 'D'), "WU 0 5 PIC-X");
-  EXPECT_EQ(lookUp("Pic", 'D'), "W  0 3 Pic");
-  EXPECT_EQ(lookUp("pic", 'D'), "Wl 0 3 pic");
+  EXPECT_EQ(lookUp("pic", 'D'), "Wl 0 3 pic");        // the vocabulary's own lower-case key
+  EXPECT_EQ(lookUp("Pic", 'D'), "WS 0 3 Pic");        // no key "Pic": PIC, text as written
+  EXPECT_EQ(lookUp("picture", 'D'), "WT 0 7 picture");
+  EXPECT_EQ(lookUp("pic-x", 'D'), "WU 0 5 pic-x");
   EXPECT_EQ(lookUp("PICT", 'D'), "W  0 4 PICT");
+  EXPECT_EQ(lookUp("pict", 'D'), "W  0 4 pict");
+  EXPECT_EQ(lookUp("move", 'P'), "WV 0 2 MV");        // a replacement replaces as ever
+  EXPECT_EQ(lookUp("move", 'D'), "W  0 4 move");      // in its division only
+  // The 30th character counts too.
+  EXPECT_EQ(lookUp(std::string(29, 'q') + "z", 'D'), "Wq 0 30 " + std::string(29, 'q') + "z");
 }
 
 TEST_F(FormatTableTest, KeysAlikeInTheirFirstSixteenCharactersStayApart) {
@@ -186,7 +199,7 @@ TEST_F(FormatTableTest, ReplacementAndLengthFillIn) {
 
 TEST_F(FormatTableTest, ReclassifyNeverReplacesAndClearsTheColumn) {
   load({record('P', "GOTO", 'V', "15", "  ", "GO TO"), record(' ', "END", 'E')});
-  run->mainLoop.divisionState = 'P';
+  run->sentence.enterDivision('P');
   word("GOTO", 'P');
   run->format.reclassifyItem();
   EXPECT_EQ(describe(), "WV 15 4 GOTO");
@@ -308,57 +321,65 @@ TEST_F(FormatTableTest, OverridesTakeTheOldEntrysPlace) {
   EXPECT_EQ(lookUp("GOTO", 'D'), "WV 0 2 GO TO");
 }
 
-// The answers kept for words that the main loop passes itself agree with the search in every
-// division, for loaded keys and after "$" lines add a key, override an entry or give a key a
-// further entry: a found entry's Column and Subtype, a space Subtype where no entry fits, and
-// kNotPlain for an entry that replaces the text or has Subtype "J" or "V".
+// The answers kept for words that the main loop passes itself, for loaded keys and after "$"
+// lines add a key, override an entry or give a key a further entry, in every division: a found
+// entry's Column (bits 0-7) and Subtype (bits 48-55), a space Subtype where no entry fits, and
+// kNotPlain for an entry that replaces the text or has Subtype "J" or "V". The expected values
+// are worked out by hand from the tree that the loads and additions build.
 TEST_F(FormatTableTest, PlainWordVerdictsFollowTheSearch) {
   using qm::FormatTable;
   load({record('D', "K", 'A', "12"), record('P', "K", 'B'), record(' ', "Z", 'C', "07"),
         record(' ', "MOVE", 'V'), record(' ', "PROC", 'J'),
         record(' ', "GOTO", ' ', "  ", "  ", "GO TO")});
-  const FormatTable& t = run->format;
-  const auto verdicts = [&](const char* key, char division) {
-    char key32[32];
-    std::memset(key32, ' ', sizeof key32);
-    std::memcpy(key32, key, std::strlen(key));
-    const unsigned slot = FormatTable::divisionSlot(division);
-    std::uint64_t expected = std::uint64_t{' '} << 48;
-    if (const qm::FormatEntry* e = t.findEntry(key32, division)) {
-      const bool plain = !e->replaces && e->subtype() != 'J' && e->subtype() != 'V';
-      expected = plain ? std::uint64_t{static_cast<unsigned char>(e->subtype())} << 48 | e->columnValue
-                       : FormatTable::kNotPlain;
+  const FormatTable::PlainLookup plain(run->format);
+  constexpr std::uint64_t kMiss = 0x4020'0000'0000'0000;  // Subtype space, Column 0, not found
+  constexpr std::uint64_t kNot = FormatTable::PlainLookup::kNotPlain;
+  struct Row {
+    const char* key;
+    std::uint64_t verdict[5];  // DivisionState space, I, E, D, P
+  };
+  const auto check = [&](const std::vector<Row>& rows, const char* when) {
+    const char divisions[] = {' ', 'I', 'E', 'D', 'P'};
+    for (const Row& row : rows) {
+      char key32[32];
+      std::memset(key32, ' ', sizeof key32);
+      std::memcpy(key32, row.key, std::strlen(row.key));
+      for (int d = 0; d < 5; ++d) {
+        const unsigned slot = FormatTable::PlainLookup::divisionSlot(divisions[d]);
+        EXPECT_EQ(plain.verdict(key32, slot), row.verdict[d])
+            << when << ": " << row.key << " in '" << divisions[d] << "'";
+        EXPECT_EQ(plain.verdict(qm::simd::load(key32), qm::simd::load(key32 + 16), slot),
+                  row.verdict[d])
+            << when << " (in blocks): " << row.key << " in '" << divisions[d] << "'";
+      }
     }
-    EXPECT_EQ(t.plainVerdict(key32, slot), expected) << key << "/" << division;
-#if defined(__SSE2__)
-    EXPECT_EQ(t.plainVerdict(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key32)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(key32 + 16)), slot),
-              expected)
-        << key << "/" << division;
-#endif
-    return t.plainVerdict(key32, slot);
   };
-  const auto checkAll = [&] {
-    for (const char* key : {"K", "Z", "MOVE", "PROC", "GOTO", "ABSENT", "KK"})
-      for (char division : {' ', 'I', 'E', 'D', 'P'}) verdicts(key, division);
-  };
-  checkAll();
-  EXPECT_EQ(verdicts("Z", 'D'), std::uint64_t{'C'} << 48 | 7);
-  EXPECT_EQ(verdicts("K", 'P'), std::uint64_t{'B'} << 48);
-  EXPECT_EQ(verdicts("K", 'D'), std::uint64_t{' '} << 48);  // the walk goes on past K/P
-  EXPECT_EQ(verdicts("GOTO", 'D'), FormatTable::kNotPlain);
+  // The top is K/P; K/D lies in its left subtree, so the walk never finds it.
+  check({{"K", {kMiss, kMiss, kMiss, kMiss, 0x0042'0000'0000'0000}},
+         {"Z", {0x0043'0000'0000'0007, 0x0043'0000'0000'0007, 0x0043'0000'0000'0007,
+                0x0043'0000'0000'0007, 0x0043'0000'0000'0007}},
+         {"MOVE", {kNot, kNot, kNot, kNot, kNot}},
+         {"PROC", {kNot, kNot, kNot, kNot, kNot}},
+         {"GOTO", {kNot, kNot, kNot, kNot, kNot}},
+         {"ABSENT", {kMiss, kMiss, kMiss, kMiss, kMiss}},
+         {"KK", {kMiss, kMiss, kMiss, kMiss, kMiss}}},
+        "loaded");
   // A DivisionState the main loop never has: always left to the general path.
-  EXPECT_EQ(t.plainVerdict("Z                               ", FormatTable::divisionSlot('X')),
-            FormatTable::kNotPlain);
+  EXPECT_EQ(plain.verdict("Z                               ",
+                          FormatTable::PlainLookup::divisionSlot('X')),
+            kNot);
 
-  addEntry(record('P', "K", 'N', "33"));
-  addEntry(record(' ', "ABSENT", 'Q', "05"));
-  addEntry(record('E', "KK", 'R'));
-  addEntry(record(' ', "Z", 'V'));
-  checkAll();
-  EXPECT_EQ(verdicts("K", 'P'), std::uint64_t{'N'} << 48 | 33);
-  EXPECT_EQ(verdicts("ABSENT", 'I'), std::uint64_t{'Q'} << 48 | 5);
-  EXPECT_EQ(verdicts("Z", 'D'), FormatTable::kNotPlain);
+  addEntry(record('P', "K", 'N', "33"));     // overrides the top
+  addEntry(record(' ', "ABSENT", 'Q', "05"));  // a new key, below GOTO
+  addEntry(record('E', "KK", 'R'));          // a new key, below MOVE
+  addEntry(record(' ', "Z", 'V'));           // overrides Z with a verb
+  check({{"K", {kMiss, kMiss, kMiss, kMiss, 0x004E'0000'0000'0021}},
+         {"Z", {kNot, kNot, kNot, kNot, kNot}},
+         {"MOVE", {kNot, kNot, kNot, kNot, kNot}},
+         {"ABSENT", {0x0051'0000'0000'0005, 0x0051'0000'0000'0005, 0x0051'0000'0000'0005,
+                     0x0051'0000'0000'0005, 0x0051'0000'0000'0005}},
+         {"KK", {kMiss, kMiss, 0x0052'0000'0000'0000, kMiss, kMiss}}},
+        "after the additions");
 }
 
 }  // namespace
@@ -368,7 +389,7 @@ TEST_F(FormatTableTest, PlainWordVerdictsFollowTheSearch) {
 TEST_F(FormatTableTest, ShapeFilterHoldsEveryKeyOfTheTree) {
   const std::string longKey(30, 'Q');
   load({record(' ', "MOVE"), record('D', longKey)});
-  const qm::FormatTable& t = run->format;
+  const qm::FormatTable::PlainLookup t(run->format);
   EXPECT_TRUE(t.mayHold('M', 4));
   EXPECT_TRUE(t.mayHold('Q', 30));
   EXPECT_FALSE(t.mayHold('M', 5));
@@ -377,4 +398,12 @@ TEST_F(FormatTableTest, ShapeFilterHoldsEveryKeyOfTheTree) {
   addEntry(record('P', "ZEROES"));
   EXPECT_TRUE(t.mayHold('Z', 6));
   EXPECT_FALSE(t.mayHold('Z', 7));
+  // A lower-case first letter holds the shapes of its upper case too (such a word is looked
+  // up in upper case as well); an upper-case one only its own.
+  EXPECT_TRUE(t.mayHold('m', 4));
+  EXPECT_TRUE(t.mayHold('z', 6));
+  EXPECT_FALSE(t.mayHold('m', 5));
+  addEntry(record(' ', "note"));
+  EXPECT_TRUE(t.mayHold('n', 4));
+  EXPECT_FALSE(t.mayHold('N', 4));
 }

@@ -43,13 +43,13 @@ class ShippedTable : public ::testing::Test, public qmtest::MemoryRun {
     run->scanner.fetchItem();
     qm::SourceItem& it = run->item;
     if (it.type == 'P') {
-      if (it.is("IDENTIFICATION") || it.is("ID")) run->mainLoop.divisionState = 'I';
-      if (it.is("ENVIRONMENT")) run->mainLoop.divisionState = 'E';
-      if (it.is("DATA")) run->mainLoop.divisionState = 'D';
-      if (it.is("PROCEDURE")) run->mainLoop.divisionState = 'P';
+      if (it.is("IDENTIFICATION") || it.is("ID")) run->sentence.enterDivision('I');
+      if (it.is("ENVIRONMENT")) run->sentence.enterDivision('E');
+      if (it.is("DATA")) run->sentence.enterDivision('D');
+      if (it.is("PROCEDURE")) run->sentence.enterDivision('P');
     }
     if (it.type == '*' && run->reader.at(8) == '$') run->format.addFormatEntry();
-    if (it.type == '.') run->scanner.sentenceWordCount = 0;
+    if (it.type == '.') run->sentence.endSentence();
   }
   // "type subtype" of every word, literal and area-A item of the source, with its text.
   std::vector<std::string> words(const std::string& source) {
@@ -138,7 +138,7 @@ TEST_F(ShippedTable, EveryNotationKeywordIsAStructureKeywordOnlyInTheProcedureDi
       run->item.setText(k);
       run->item.size = static_cast<std::uint32_t>(std::strlen(k));
       run->item.type = 'W';
-      run->mainLoop.divisionState = division;
+      run->sentence.enterDivision(division);
       run->format.lookUpFormat();
       EXPECT_EQ(run->item.subtype, division == 'P' ? 'J' : ' ') << k << " in '" << division << "'";
     }

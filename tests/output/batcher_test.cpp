@@ -69,7 +69,7 @@ TEST(Batcher, EndOfInputInsideASentenceGivesThreeCalls) {
   EXPECT_EQ(calls[2].entries[0].size, 1);
 
   // The scanner's second end-of-input item sets the flag: nothing more reaches the hook.
-  s.run->scanner.endOfInputFlag = '1';
+  s.run->sentence.markInputEnded();
   s.add('$', "");
   s.add('W', "B");
   s.add('.', ".");
@@ -97,14 +97,14 @@ TEST(Batcher, EndOfInputWithoutAnyBatchSignalsOverSpaces) {
 TEST(Batcher, LastItemSubtypeAndLastVerbSkipLayoutItems) {
   StreamRun s;
   s.add('W', "GO", 'V');
-  EXPECT_EQ(s.run->batcher.lastItemSubtype, 'V');
+  EXPECT_EQ(s.run->sentence.lastItemSubtype(), 'V');
   for (char t : {'X', 'T', ' ', '*'}) s.add(t, "", 'Q');
-  EXPECT_EQ(s.run->batcher.lastItemSubtype, 'V');
+  EXPECT_EQ(s.run->sentence.lastItemSubtype(), 'V');
   s.add('W', "05", 'L');
-  EXPECT_EQ(s.run->batcher.lastItemSubtype, 'L');
-  EXPECT_EQ(std::string(s.run->batcher.lastVerb, 30), "GO" + std::string(28, ' '));
+  EXPECT_EQ(s.run->sentence.lastItemSubtype(), 'L');
+  EXPECT_EQ(std::string(s.run->sentence.lastVerb(), 30), "GO" + std::string(28, ' '));
   s.add('W', "PERFORM-THIS-VERY-LONG-NAME-OF-MORE-THAN-30", 'V');
-  EXPECT_EQ(std::string(s.run->batcher.lastVerb, 30), "PERFORM-THIS-VERY-LONG-NAME-OF");
+  EXPECT_EQ(std::string(s.run->sentence.lastVerb(), 30), "PERFORM-THIS-VERY-LONG-NAME-OF");
 }
 
 TEST(Batcher, UnknownHookEndsTheRunAtTheFirstDelivery) {
@@ -217,7 +217,7 @@ TEST(Batcher, SlicesOfFormattedSentences) {
     s.formatSentence(sentence);
     s.format('W', "05", 'L');
     s.format(' ', " ");
-    EXPECT_EQ(s.run->batcher.lastItemSubtype, 'L') << c.name;
+    EXPECT_EQ(s.run->sentence.lastItemSubtype(), 'L') << c.name;
     s.format('.', ".");
     EXPECT_EQ(counts(s.calls()), c.counts) << c.name << " " << c.tableLimit;
   }

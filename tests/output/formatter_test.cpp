@@ -97,12 +97,12 @@ TEST(Formatter, CommaIsFollowedByALineBreakAndAContinuation) {
 
 TEST(Formatter, FullStopResetsBothWordCounters) {
   StreamRun s;
-  s.run->scanner.sentenceWordCount = 4;
+  for (int i = 0; i < 4; ++i) s.run->sentence.countSentenceWord();
   s.formatSentence("A B");
-  EXPECT_EQ(s.run->mainLoop.outputWordCount, 2u);
+  EXPECT_EQ(s.run->sentence.outputWords(), 2u);
   s.format('.', ".");
-  EXPECT_EQ(s.run->mainLoop.outputWordCount, 0u);
-  EXPECT_EQ(s.run->scanner.sentenceWordCount, 0u);
+  EXPECT_EQ(s.run->sentence.outputWords(), 0u);
+  EXPECT_EQ(s.run->sentence.sentenceWords(), 0u);
 }
 
 TEST(Formatter, CommentLineGoesToColumnSeven) {

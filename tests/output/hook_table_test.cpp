@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "output/stream_fixture.h"
 
@@ -38,6 +39,31 @@ TEST(HookTable, HeadAndEntriesAtTheirBytePositions) {
   EXPECT_EQ(t.bytes[16 + 95 + 13], 'L');
   EXPECT_EQ(bytesAt(t, 16 + 95 + 15, 80), std::string(79, 'A') + "B");
   EXPECT_EQ(bytesAt(t, 16 + 2 * 95, 95), std::string(95, ' '));
+}
+
+// The named entry offsets are the byte positions of the hook interface, and an entry read
+// back into an item gives every field as it was written.
+TEST(HookTable, EntryFieldsRoundTrip) {
+  using namespace qm::hookentry;
+  EXPECT_EQ((std::vector<std::size_t>{kSize, kInputColumn, kOutputColumn, kIndent, kMark, kType,
+                                      kSubtype, kText, kEntrySize}),
+            (std::vector<std::size_t>{0, 3, 6, 9, 12, 13, 14, 15, 95}));
+  qm::SourceItem item;
+  item.size = 0x0A0B0C;
+  item.inputColumn = 970;
+  item.outputColumn = 20;
+  item.indent = 0xFFFFFF;
+  item.mark = 'E';
+  item.type = 'T';
+  item.subtype = 'J';
+  unsigned char entry[kEntrySize];
+  fromItem(item, entry);
+  qm::SourceItem back;
+  toItemFields(entry, back);
+  EXPECT_EQ((std::vector<std::uint32_t>{back.size, back.inputColumn, back.outputColumn, back.indent}),
+            (std::vector<std::uint32_t>{0x0A0B0C, 970, 20, 0xFFFFFF}));
+  EXPECT_EQ(std::string({back.mark, back.type, back.subtype}), "ETJ");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry) + 12, 4), "ETJ ");
 }
 
 TEST(HookDump, ListsEveryCallAndEntry) {

@@ -43,7 +43,7 @@ class ScannerTest : public ::testing::Test, public qmtest::MemoryRun {
     run->format.load();
     source = std::make_unique<LineSource>(lines);
     run->reader.setRecordSource(source.get());
-    run->mainLoop.divisionState = division;
+    run->sentence.enterDivision(division);
   }
 
   // The next item as  type subtype size @column "text".
@@ -74,8 +74,8 @@ TEST_F(ScannerTest, DataEntryInDataDivision) {
   EXPECT_EQ(items(10), (std::vector<std::string>{
                            "   1 @1 \"\"", "WL 2 @8 \"01\"", "   1 @10 \"\"", "W  1 @12 \"A\"",
                            "   1 @13 \"\"", "W  3 @14 \"PIC\"", "   1 @17 \"\"", "W  4 @18 \"X(5)\"",
-                           ".  1 @22 \".\"", "$  1 @22 \".\""}));
-  EXPECT_EQ(run->scanner.sentenceWordCount, 4u);  // 01, A, PIC, X(5)
+                           ".  1 @22 \".\"", "$  0 @23 \"\""}));
+  EXPECT_EQ(run->sentence.sentenceWords(), 4u);  // 01, A, PIC, X(5)
 }
 
 TEST_F(ScannerTest, ParenthesesSplitWordsOnlyInProcedureDivision) {
@@ -96,7 +96,7 @@ TEST_F(ScannerTest, PunctuationOnlyBeforeASpace) {
                            "   1 @1 \"\"", "W  4 @12 \"3.14\"", "   1 @16 \"\"", "W  5 @17 \"1,000\"",
                            "   1 @22 \"\"", "W  1 @23 \"A\"", ".  1 @24 \".\"", "   1 @25 \"\"",
                            "W  3 @26 \"B;C\"", ";  1 @29 \";\"", "   1 @30 \"\"", "W  3 @31 \"D=E\"",
-                           "$  3 @31 \"D=E\""}));
+                           "$  0 @34 \"\""}));
   // A full stop at the very end of the line is followed by the (blank) rest of the buffer.
   start({std::string(71, ' ') + "A."}, 'P');
   EXPECT_EQ(items(3), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @72 \"A\"", "$  1 @72 \"A\""}));
@@ -126,24 +126,77 @@ TEST_F(ScannerTest, ColumnElevenIsAreaAOutsideTheDataDivision) {
 }
 
 TEST_F(ScannerTest, CommentLineGivesLineBreakThenComment) {
-  start({"       MOVE A", "      * NOTE ABOUT IT", "           B"}, 'P');
+  // A line that ends in its last word at column 72.
+  start({"       MOVE" + std::string(60, ' ') + "A", "      * NOTE ABOUT IT", "           B"}, 'P');
   items(4);
   run->item.outputColumn = 44;  // the line break leaves every field as it was
   run->item.indent = 9;
-  EXPECT_EQ(next(), "X  1 @13 \"A\"");
+  EXPECT_EQ(next(), "X  1 @72 \"A\"");
   EXPECT_EQ(run->item.outputColumn, 44u);
-  EXPECT_EQ(next(), "*  66 @13 \"* NOTE ABOUT IT\"");
+  EXPECT_EQ(next(), "*  66 @72 \"* NOTE ABOUT IT\"");
   EXPECT_EQ(run->item.outputColumn, 7u);
   EXPECT_EQ(run->item.indent, 9u);
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"B\""}));
 
-  // Trailing spaces make no item and leave the previous one as it was; a listing-control
-  // line is handled as a comment line; a second comment line's break carries the first.
+  // Trailing spaces make no item, but the item is begun at them (blank, Size 0); a
+  // listing-control line is handled as a comment line; a second comment line's break
+  // carries the first.
   start({"           A", "           EJECT", "      * TWO", "           B"}, 'P');
-  EXPECT_EQ(items(7), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"A\"", "X  1 @12 \"A\"",
-                                                "*  66 @12 \"     EJECT\"",
-                                                "X  66 @12 \"     EJECT\"", "*  66 @12 \"* TWO\"",
+  EXPECT_EQ(items(7), (std::vector<std::string>{"   1 @1 \"\"", "W  1 @12 \"A\"", "X  0 @13 \"\"",
+                                                "*  66 @13 \"     EJECT\"",
+                                                "X  66 @13 \"     EJECT\"", "*  66 @13 \"* TWO\"",
                                                 "   1 @1 \"\""}));
+}
+
+// The line break before a comment line carries the item the scan left current: the blank
+// item begun at a line's trailing spaces (InputColumn their first position, OutputColumn and
+// Indent 0, Size 0), or, when the line ends exactly, its last item unchanged. The comment
+// item keeps that InputColumn and Indent.
+TEST_F(ScannerTest, LineBreakCarriesWhatTheLineEndLeft) {
+  const std::string literalStart = "           MOVE \"ABC" + std::string(52, ' ');  // to column 72
+  const std::string literalText = "\"ABC" + std::string(52, ' ') + std::string(60, 'D') + "\"";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;  // the last one is the comment line
+    std::size_t before;              // items before the line break
+    std::string lineBreak;
+    std::uint32_t outputColumn;
+    std::uint32_t indent;
+    std::string comment;
+  } cases[] = {
+      {"trailing spaces", {"       MOVE A TO B", "      * NOTE"}, 8, "X  0 @19 \"\"", 0, 0,
+       "*  66 @19 \"* NOTE\""},
+      {"a full stop, then trailing spaces", {"       MOVE A.", "      * NOTE"}, 5, "X  0 @15 \"\"", 0, 0,
+       "*  66 @15 \"* NOTE\""},
+      {"a word ending at column 72",
+       {"       MOVE" + std::string(57, ' ') + "ABCD", "      * NOTE"}, 4, "X  4 @69 \"ABCD\"", 44, 9,
+       "*  66 @69 \"* NOTE\""},
+      {"a full stop at column 72", {"       MOVE" + std::string(60, ' ') + ".", "      * NOTE"}, 4,
+       "X  1 @72 \".\"", 44, 9, "*  66 @72 \"* NOTE\""},
+      {"a continued literal filled to its end",
+       {literalStart, "      -    \"" + std::string(60, 'D'), "      * NOTE"}, 4,
+       "L  117 @17 \"" + literalText + "\"", 44, 9, "*  66 @17 \"* NOTE\""},
+      {"a second comment line", {"       MOVE A", "      * ONE", "      * TWO"}, 6,
+       "X  66 @14 \"* ONE\"", 44, 9, "*  66 @14 \"* TWO\""},
+  };
+  for (const Case& c : cases) {
+    start(c.lines, 'P');
+    items(c.before);
+    // Fields a begun item does not set are marked, to show what the line break keeps.
+    run->item.outputColumn = 44;
+    run->item.indent = 9;
+    if (c.lineBreak[0] == 'L') {
+      // The literal itself is the last item: the line break copies it.
+      EXPECT_EQ(run->item.type, 'L') << c.what;
+      std::string got = next();
+      EXPECT_EQ(got, "X" + c.lineBreak.substr(1)) << c.what;
+    } else {
+      EXPECT_EQ(next(), c.lineBreak) << c.what;
+    }
+    EXPECT_EQ(run->item.outputColumn, c.outputColumn) << c.what;
+    EXPECT_EQ(run->item.indent, c.indent) << c.what;
+    EXPECT_EQ(next(), c.comment) << c.what;
+  }
 }
 
 TEST_F(ScannerTest, CommentItemHoldsPositionsSevenTo74) {
@@ -159,27 +212,28 @@ TEST_F(ScannerTest, CommentItemHoldsPositionsSevenTo74) {
 TEST_F(ScannerTest, EndOfInputRepeatsWithFlag) {
   start({}, ' ');
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(run->scanner.endOfInputFlag, '0');
+  EXPECT_EQ(run->sentence.endOfInputFlag(), '0');
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(run->scanner.endOfInputFlag, '1');
+  EXPECT_EQ(run->sentence.endOfInputFlag(), '1');
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(run->scanner.endOfInputFlag, '1');
+  EXPECT_EQ(run->sentence.endOfInputFlag(), '1');
 }
 
 TEST_F(ScannerTest, LabelsAreKeptAside) {
   start({"           :DONE MOVE", "           :AGAIN", "      * C", "           :LAST"}, 'P');
   run->scanner.inProcedure = true;
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "   1 @17 \"\""}));
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":DONE               ");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":DONE               ");
   EXPECT_EQ(next(), "WV 4 @18 \"MOVE\"");
-  // A label followed by a comment line: the line break keeps the label's text but is returned.
+  // A label followed by a comment line: the line break is returned (the item begun at the
+  // trailing spaces after the label).
   EXPECT_EQ(next(), "   1 @1 \"\"");
-  EXPECT_EQ(next(), "X  6 @12 \":AGAIN\"");
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":AGAIN              ");
+  EXPECT_EQ(next(), "X  0 @18 \"\"");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":AGAIN              ");
   EXPECT_EQ(next()[0], '*');
   EXPECT_EQ(next(), "   1 @1 \"\"");
-  EXPECT_EQ(next(), "$  5 @12 \":LAST\"");
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":LAST               ");
+  EXPECT_EQ(next(), "$  0 @17 \"\"");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":LAST               ");
 }
 
 TEST_F(ScannerTest, LongLabelIsCutToTwentyCharacters) {
@@ -187,7 +241,7 @@ TEST_F(ScannerTest, LongLabelIsCutToTwentyCharacters) {
   run->scanner.inProcedure = true;
   next();
   EXPECT_EQ(next()[0], '$');
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), ":ABCDEFGHIJKLMNOPQRS");
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), ":ABCDEFGHIJKLMNOPQRS");
 }
 
 // Outside a structured procedure no structure can follow a label, so a word beginning with a
@@ -198,7 +252,7 @@ TEST_F(ScannerTest, ColonWordsOutsideProceduresAreOrdinaryItems) {
                                                 "W  8 @17 \":WS-NAME\"", "   1 @25 \"\""}));
   EXPECT_EQ(items(5), (std::vector<std::string>{"W  1 @26 \"A\"", "(  1 @27 \"(\"", "W  1 @28 \"I\"",
                                                 "   1 @29 \"\"", "W  2 @30 \":2\""}));
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), std::string(20, ' '));
 }
 
 TEST_F(ScannerTest, CommentLineIsNeverTakenForALabel) {
@@ -206,7 +260,7 @@ TEST_F(ScannerTest, CommentLineIsNeverTakenForALabel) {
   run->scanner.inProcedure = true;
   EXPECT_EQ(next()[0], 'X');
   EXPECT_EQ(next(), "*  66 @" + std::to_string(run->item.inputColumn) + " \":NOT A LABEL\"");
-  EXPECT_EQ(std::string(run->scanner.pendingLabel, 20), std::string(20, ' '));
+  EXPECT_EQ(std::string(run->sentence.pendingLabel(), 20), std::string(20, ' '));
 }
 
 TEST_F(ScannerTest, LevelNumberRuleOnlyAtSentenceStart) {
@@ -214,9 +268,9 @@ TEST_F(ScannerTest, LevelNumberRuleOnlyAtSentenceStart) {
   start({"       05 MOVE", "       05 7 123"}, 'P', "PMOVE                          V\n");
   EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @1 \"\"", "W  2 @8 \"05\"", "   1 @10 \"\"",
                                                 "WV 4 @11 \"MOVE\""}));
-  EXPECT_EQ(run->scanner.sentenceWordCount, 2u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 2u);
   EXPECT_EQ(items(2), (std::vector<std::string>{"   1 @1 \"\"", "P  2 @8 \"05\""}));
-  run->scanner.sentenceWordCount = 0;  // as a full stop would
+  run->sentence.endSentence();  // as a full stop would
   EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @10 \"\"", "W  1 @11 \"7\"", "   1 @12 \"\"",
                                                 "W  3 @13 \"123\""}));
 }
@@ -227,7 +281,7 @@ TEST_F(ScannerTest, LevelNumberAndDataNameRules) {
         " A                             Q\n");
   EXPECT_EQ(next(), "   1 @1 \"\"");
   EXPECT_EQ(next(), "WL 2 @12 \"05\"");
-  run->batcher.lastItemSubtype = 'L';  // as when the level number has gone to the batch
+  run->sentence.noteAppendedSubtype('L');  // as when the level number has gone to the batch
   next();
   // The data name's "D" lasts only until the lookup: the table's value, or a space.
   EXPECT_EQ(next(), "WQ 1 @15 \"A\"");
@@ -235,20 +289,20 @@ TEST_F(ScannerTest, LevelNumberAndDataNameRules) {
   EXPECT_EQ(next(), "WL 2 @17 \"05\"");  // from the table, not the rule
   next();
   EXPECT_EQ(next(), "W  2 @20 \"A1\"");
-  EXPECT_EQ(run->scanner.sentenceWordCount, 4u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 4u);
 }
 
 TEST_F(ScannerTest, KeywordsAreNotCountedAndAreaAWordsStopClassification) {
   start({"           WHILE MOVE", "       MOVE"}, 'P');
   EXPECT_EQ(items(4), (std::vector<std::string>{"   1 @1 \"\"", "WJ 5 @12 \"WHILE\"", "   1 @17 \"\"",
                                                 "WV 4 @18 \"MOVE\""}));
-  EXPECT_EQ(run->scanner.sentenceWordCount, 1u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 1u);
   // An area-A word keeps Type "P" unless the table makes it a verb or a level number.
   start({"       WHILE X", "       OTHER"}, 'P');
   EXPECT_EQ(items(2)[1], "PJ 5 @8 \"WHILE\"");
   items(3);
   EXPECT_EQ(next(), "P  5 @8 \"OTHER\"");
-  EXPECT_EQ(run->scanner.sentenceWordCount, 1u);
+  EXPECT_EQ(run->sentence.sentenceWords(), 1u);
 }
 
 TEST_F(ScannerTest, WordsRunIntoContinuationText) {
@@ -286,7 +340,7 @@ TEST_F(ScannerTest, ItemTextsAroundSixteenAndThirtyTwoCharacters) {
                 item('W', 16, 31, a16), item('.', 1, 47, "."),  //
                 space, item('W', 32, 12, c32), item(' ', 1, 44, ""), item('W', 18, 45, inner),
                 item(' ', 1, 63, ""), item('W', 1, 64, "Q"),  //
-                space, item('L', 28, 12, literal), item('W', 20, 40, w20), item('$', 20, 40, w20)}));
+                space, item('L', 28, 12, literal), item('W', 20, 40, w20), item('$', 0, 60, "")}));
 }
 
 TEST_F(ScannerTest, NeverScansPastPosition970) {

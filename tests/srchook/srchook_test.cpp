@@ -50,7 +50,7 @@ class HookRun {
       s.indent = it.indent;
       s.type = it.type;
       s.subtype = it.subtype;
-      s.toEntry(t.entry(i + 1));
+      qm::hookentry::fromItem(s, t.entry(i + 1));
     }
     run_->item.type = closing;
     call();
@@ -58,11 +58,11 @@ class HookRun {
   void endSignal(bool batchOpen) {
     if (batchOpen) {
       table_.setEntryCount(0);
-      table_.entry(1)[13] = '$';
+      table_.entry(1)[qm::hookentry::kType] = '$';
       call();
     }
     table_.setEntryCount(1);
-    table_.entry(1)[13] = '$';
+    table_.entry(1)[qm::hookentry::kType] = '$';
     call();
   }
   void setLimit(std::uint32_t n) { table_.setBatchLimit(n); }

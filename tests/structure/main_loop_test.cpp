@@ -112,6 +112,52 @@ int peekHook(qm::Run& run, void* const* params, std::size_t count) {
 }
 }  // namespace
 
+namespace {
+// Shows, for each call, the entry count and the line the sentence position gives.
+int positionHook(qm::Run& run, void* const* params, std::size_t) {
+  const qm::HookTable* t = static_cast<const qm::HookTable*>(params[0]);
+  run.console.display("AT " + std::to_string(run.sentencePosition().line) + " COUNT " +
+                      std::to_string(t->entryCount()));
+  return 0;
+}
+}  // namespace
+
+// The sentence position is the line on which the batch's first item was scanned (the
+// separator in front of the first word of its line, a comment line's line break), not the
+// records read so far; the fast path and the general path note it alike.
+TEST(MainLoop, SentencePositionIsTheLineOfTheBatchsFirstItem) {
+  for (const bool fast : {true, false}) {
+    qm::MemoryFiles mem;
+    mem.files["STRTABLE.TXT"] = streamTable();
+    mem.files["PROG.CBL"] = lines({"       DATA DIVISION.",          // 1
+                                   "       01  A PIC X.",            // 2
+                                   "       01  B",                   // 3
+                                   "      * A NOTE",                 // 4
+                                   "           PIC X",               // 5
+                                   "           VALUE 'A' . 01 C PIC",  // 6
+                                   "           X(3)."});             // 7
+    qm::FileSystem fs(&mem);
+    std::istringstream in;
+    std::ostringstream out;
+    qm::Console console(in, out, true);
+    qm::RunOptions options;
+    options.hook = "WHERE";
+    options.source = "PROG.CBL";
+    options.fastPath = fast;
+    qm::Run run(options, console, fs);
+    run.modules.define("WHERE", positionHook);
+    EXPECT_EQ(run.execute(), 0);
+    Lines calls;
+    for (const std::string& l : consoleLines(out.str(), "PROG.CBL"))
+      if (l.rfind("AT ", 0) == 0) calls.push_back(l);
+    // DATA DIVISION; 01 A; 01 B with its comment, on to its full stop on line 6; 01 C from
+    // line 6 to 7; the end of input (after the last full stop: the last line's).
+    EXPECT_EQ(calls, (Lines{"AT 1 COUNT 5", "AT 2 COUNT 8", "AT 3 COUNT 15", "AT 6 COUNT 8",
+                            "AT 7 COUNT 1"}))
+        << (fast ? "fast path" : "general path");
+  }
+}
+
 TEST(DivisionRecognition, FullStopIsInsertedBeforeAParagraphAfterAnOpenStatement) {
   qm::MemoryFiles mem;
   mem.files["STRTABLE.TXT"] = streamTable();
@@ -133,9 +179,9 @@ TEST(DivisionRecognition, FullStopIsInsertedBeforeAParagraphAfterAnOpenStatement
   for (const std::string& l : consoleLines(out.str(), "PROG.CBL"))
     if (l.rfind("DELIVERED BY ", 0) == 0) delivered.push_back(l.substr(13));
   // PROCEDURE DIVISION, MAIN, the open MOVE (closed by the inserted full stop), NEXT-ONE,
-  // then the end of input.
+  // then the end of input, which carries the item begun at the last line's trailing spaces.
   EXPECT_EQ(delivered, (Lines{". [E] 1 0 .", ". [E] 1 0 .", ".I[ ] 1 0 .", ". [E] 1 0 .",
-                              "$ [E] 1 0 ."}));
+                              "$ [E] 0 0"}));
   auto calls = parseTrace(mem.files["HOOKDUMP.TXT"]);
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(entries(calls[2]), (Lines{" :", "W:MOVE", " :", "W:A", " :", "W:TO", " :", "W:B", " :"}));
@@ -146,7 +192,7 @@ TEST(DivisionRecognition, FullStopIsInsertedBeforeAParagraphAfterAnOpenStatement
   EXPECT_EQ(p.size, 8);
   EXPECT_EQ(p.inputColumn, 8);
   EXPECT_EQ(p.outputColumn, 8);
-  EXPECT_EQ(run.scanner.sentenceWordCount, 0u);
+  EXPECT_EQ(run.sentence.sentenceWords(), 0u);
 }
 
 TEST(DivisionRecognition, NoFullStopIsInsertedBeforeAnyDivisionHeader) {
@@ -188,9 +234,9 @@ TEST(MainLoop, SourceWithoutKeywordsOrVerbSentenceReachesEndOfInput) {
   ASSERT_EQ(t.calls.size(), 6u);
   EXPECT_EQ(entries(t.calls[1]), (Lines{" :", "X:PROGRAM-ID", "P:PROGRAM-ID"}));
   EXPECT_EQ(entries(t.calls[2]), (Lines{" :", "W:DEMO"}));
-  // The comment line's line break carries the previous item, the full stop; the comment is
-  // the open batch when the input ends.
-  EXPECT_EQ(entries(t.calls[3]), (Lines{"X:.", "*:* A COMMENT"}));
+  // The comment line's line break carries the item begun at the trailing spaces after the
+  // full stop (blank); the comment is the open batch when the input ends.
+  EXPECT_EQ(entries(t.calls[3]), (Lines{"X:", "*:* A COMMENT"}));
   EXPECT_EQ(t.calls[4].count, 0);
   EXPECT_EQ(t.calls[4].first, '$');
   EXPECT_EQ(t.calls[5].count, 1);
@@ -255,13 +301,14 @@ TEST(MainLoop, DataNameSpelledLikeAProcedureStartIsAnOrdinaryWord) {
 
 // Plain items (separators, ordinary words) of a sentence longer than a batch: the batch
 // fills in the middle of a line, and the items go on in the next one; a comment line's line
-// break carries the word that ended the line before it. (The full stop closes the batch
-// without an entry of its own.)
+// break carries the word that ended the line before it at column 72, or the blank item begun
+// at the line's trailing spaces. (The full stop closes the batch without an entry of its own.)
 TEST(MainLoop, PlainItemsFillABatchInMidLineAndGoOnInTheNext) {
   Lines source = {"       DATA DIVISION.", "       01  LIST VALUE"};
   for (int i = 0; i < 100; ++i) {
-    source.push_back("           AB CDEFGHIJKLMNOPQRSTU V");
-    if (i == 50) source.push_back("      * NOTE");
+    source.push_back(i == 50 ? "           AB CDEFGHIJKLMNOPQRSTU" + std::string(38, ' ') + "V"
+                             : "           AB CDEFGHIJKLMNOPQRSTU V");
+    if (i == 50 || i == 20) source.push_back("      * NOTE");
   }
   source.back() += ".";
   Traced t = runSource(source);
@@ -272,10 +319,12 @@ TEST(MainLoop, PlainItemsFillABatchInMidLineAndGoOnInTheNext) {
     for (const char* item : {" :", "W:AB", " :", "W:CDEFGHIJKLMNOPQRSTU", " :", "W:V"})
       expected.push_back(item);
     if (i == 50) expected.insert(expected.end(), {"X:V", "*:* NOTE"});
+    if (i == 20) expected.insert(expected.end(), {"X:", "*:* NOTE"});
   }
   Lines got;
   bool after = false;
-  const TracedEntry* lineBreak = nullptr;
+  const TracedEntry* lineBreak = nullptr;  // the last one
+  const TracedEntry* blankBreak = nullptr;
   std::vector<long> counts;
   for (const TracedCall& c : t.calls) {
     counts.push_back(c.count);
@@ -284,15 +333,18 @@ TEST(MainLoop, PlainItemsFillABatchInMidLineAndGoOnInTheNext) {
       if (e.type == "$") after = false;
       if (after) got.push_back(item);
       if (item == "W:VALUE") after = true;
-      if (e.type == "X" && after) lineBreak = &e;
+      if (e.type == "X" && after) (e.size == 0 ? blankBreak : lineBreak) = &e;
     }
   }
   EXPECT_EQ(got, expected);
   EXPECT_NE(std::find(counts.begin(), counts.end(), 500), counts.end());
   ASSERT_NE(lineBreak, nullptr);
   EXPECT_EQ(lineBreak->size, 1);
-  EXPECT_EQ(lineBreak->inputColumn, 35);
+  EXPECT_EQ(lineBreak->inputColumn, 72);
   EXPECT_EQ(lineBreak->subtype, " ");
+  ASSERT_NE(blankBreak, nullptr);
+  EXPECT_EQ(blankBreak->inputColumn, 36);
+  EXPECT_EQ(blankBreak->subtype, " ");
 }
 
 // Runs of one and of several spaces between plain words, and a single space in the last

@@ -1,4 +1,5 @@
-// Review cases of the front end and the output stream, end to end through the binary.
+// "$" comment lines and the comment lines the translators generate, end to end through the
+// binary: only a source line adds format entries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,7 @@ std::string dollarLine(const std::string& key, char subtype) {
 // A "$" comment line is the last line of a procedure that the end of input cuts short: the
 // closing comment lines generated after it are no vocabulary lines, so the one entry the
 // line adds fills the table without any further (reported) addition.
-TEST(ReviewStream, GeneratedCommentLinesAddNoFormatEntries) {
+TEST(FormatAdditions, GeneratedCommentLinesAddNoFormatEntries) {
   const std::string source = lines({
       "       IDENTIFICATION DIVISION.",
       "       ENVIRONMENT DIVISION.",
