@@ -36,7 +36,9 @@ std::string helpText() {
          "  --strtable FILE     the vocabulary to use when the folder has no STRTABLE.TXT\n"
          "  --help, --version\n"
          "\n"
-         "An option's value may follow it or be joined to it with '=' (--rules=ibm).\n";
+         "An option's value may follow it or be joined to it with '=' (--rules=ibm).\n"
+         "Output files appear whole when the run ends, or not at all; an output that is\n"
+         "an input of the run or another output is a usage error (exit status 2).\n";
 }
 
 void appendFolderList(std::string_view list, std::vector<std::string>& out) {

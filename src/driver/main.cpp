@@ -9,6 +9,8 @@
 
 #include "driver/command_line.h"
 #include "driver/run.h"
+#include "runtime/files.h"
+
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
   if (const char* cobcpy = std::getenv("COBCPY")) qm::appendFolderList(cobcpy, options.copyPath);
   if (const char* modules = std::getenv("QUILLMAP_MODULES"))
     qm::appendFolderList(modules, options.modulePath);
+
+  // A run stopped by a signal leaves no temporary file behind (and every earlier output as
+  // it was).
+  qm::removeTemporaryOutputsOnSignals();
 
   std::ios::sync_with_stdio(false);
   qm::Console console(std::cin, std::cout, !isatty(0));

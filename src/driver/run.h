@@ -43,8 +43,11 @@ class Run {
 
   // Carries the run from the banner to its end; returns the exit status.
   int execute();
-  // Ends the run from anywhere: unwinds to execute(), which closes every file.
+  // Ends the run from anywhere: unwinds to execute(), which closes every file and puts every
+  // output in place.
   [[noreturn]] void end(int code) { throw RunEnd{code}; }
+  // Ends the run after an error: every output file is left as it was before the run.
+  [[noreturn]] void fail(int code) { throw RunEnd{code, true}; }
 
   // Where the sentence that the hook now receives stands in the source, for the console lines
   // of the hooks that name a file and a line.
@@ -78,6 +81,8 @@ class Run {
   std::unique_ptr<SrcHookState, SrcHookStateDeleter> srchook;
 
  private:
+  void checkOutputs();
+  int commitOutputs(int code);
   void closeFiles();
 };
 

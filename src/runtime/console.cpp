@@ -1,13 +1,14 @@
 #include "runtime/console.h"
 
 #include <cstring>
+#include <iostream>
 
 #include "runtime/bytes.h"
 
 namespace qm {
 
-Console::Console(std::istream& in, std::ostream& out, bool echoInput)
-    : in_(in), out_(out), echo_(echoInput) {}
+Console::Console(std::istream& in, std::ostream& out, bool echoInput, std::ostream* err)
+    : in_(in), out_(out), err_(err ? *err : std::cerr), echo_(echoInput) {}
 
 void Console::display(std::string_view text) {
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -45,6 +46,12 @@ void Console::acceptGiven(char* field, std::size_t n, std::string_view given) {
     if (filled < n) field[filled++] = c;
   }
   display(trimmed(field, n));
+}
+
+void Console::error(std::string_view text) {
+  out_.flush();  // what the console said before comes first where both reach one terminal
+  err_ << "quillmap: " << text << '\n';
+  err_.flush();
 }
 
 void Console::flush() { out_.flush(); }
