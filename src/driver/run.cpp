@@ -59,6 +59,18 @@ void Run::closeFiles() {
   srchook.reset();
 }
 
+// A file named on the command line comes first; then STRTABLE.TXT of the current folder, the
+// file QUILLMAP_STRTABLE names, and the copy installed beside the executable. A file that the
+// option or the variable names is used or reported (error 013), never passed over for another.
+std::string Run::findVocabulary() const {
+  if (!options.strtableFile.empty()) return options.strtableFile;
+  if (files.exists("STRTABLE.TXT")) return "STRTABLE.TXT";
+  if (!options.strtableVariable.empty()) return options.strtableVariable;
+  if (!options.strtableInstalled.empty() && files.exists(options.strtableInstalled))
+    return options.strtableInstalled;
+  return "STRTABLE.TXT";
+}
+
 // Before anything is written: an output named on the command line, or the file of the
 // system's hook that the run calls, that is the source, the vocabulary or another of these
 // is a usage error. (Outputs over files read later, such as copybooks, are refused when the
@@ -81,7 +93,6 @@ void Run::checkOutputs() {
 
   const std::string& source = reader.file().name();
   const FileIdentity sourceId = files.identityOf(source);
-  const std::string vocabularyFile = "STRTABLE.TXT";
   const FileIdentity vocabularyId = files.identityOf(vocabularyFile);
   std::vector<FileIdentity> ids;
   for (const Output& out : outputs) {
@@ -132,6 +143,7 @@ int Run::execute() {
     console.display("for each 01 level structure found ");
     console.display("It reads a file called STRTABLE.TXTand writes a print file RECTABLE.DAT");
     console.display("All files must be in current directory");
+    vocabularyFile = findVocabulary();
     format.load();
     console.display("SOURCE FILE NAME?");
     if (options.source)

@@ -60,6 +60,7 @@ class Run {
   int returnCode = 0;
   RunNotes notes;  // what the front stages left unexpanded; the closing counts
   char sourceFileName[40];
+  std::string vocabularyFile = "STRTABLE.TXT";  // the file the format table is loaded from
 
   // The main module.
   SourceItem item;
@@ -81,6 +82,7 @@ class Run {
   std::unique_ptr<SrcHookState, SrcHookStateDeleter> srchook;
 
  private:
+  std::string findVocabulary() const;
   void checkOutputs();
   int commitOutputs(int code);
   void closeFiles();
