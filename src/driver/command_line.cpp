@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "runtime/console.h"
+
 namespace qm {
 
 const char* const kUsageText =
@@ -55,6 +57,9 @@ void appendFolderList(std::string_view list, std::vector<std::string>& out) {
 
 namespace {
 
+// A word of the command line as a message shows it: on one line.
+std::string shown(std::string_view s) { return Console::printable(s); }
+
 std::string lowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -92,14 +97,14 @@ bool setValue(std::string_view name, std::string_view value, RunOptions& o, std:
     std::string ext(value);
     if (ext[0] != '.') ext.insert(ext.begin(), '.');
     if (ext.size() < 2 || ext.find('/') != std::string::npos) {
-      error = "--copy-ext needs an extension such as .inc, not '" + std::string(value) + "'";
+      error = "--copy-ext needs an extension such as .inc, not '" + shown(value) + "'";
       return false;
     }
     o.copyExtensions.push_back(ext);
   } else if (name == "--rules") {
     const std::string rules = lowerCase(value);
     if (std::find(kRuleNames.begin(), kRuleNames.end(), rules) == kRuleNames.end()) {
-      error = "unknown rules '" + std::string(value) + "' (classic, mf, ibm or gnucobol-ibm)";
+      error = "unknown rules '" + shown(value) + "' (classic, mf, ibm or gnucobol-ibm)";
       return false;
     }
     o.rules = rules;
@@ -177,8 +182,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args) {
       if (v.name == name) option = &v;
     if (!option) {
       if (joined && name != "-I")
-        return fail("unknown option '" + std::string(name) + "'");
-      return fail("unknown option '" + std::string(arg) + "'");
+        return fail("unknown option '" + shown(name) + "'");
+      return fail("unknown option '" + shown(arg) + "'");
     }
     if (!joined) {
       if (i + 1 >= args.size())

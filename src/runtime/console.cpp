@@ -50,8 +50,24 @@ void Console::acceptGiven(char* field, std::size_t n, std::string_view given) {
 
 void Console::error(std::string_view text) {
   out_.flush();  // what the console said before comes first where both reach one terminal
-  err_ << "quillmap: " << text << '\n';
+  err_ << "quillmap: " << printable(text) << '\n';
   err_.flush();
+}
+
+std::string Console::printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void Console::flush() { out_.flush(); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -24,8 +25,11 @@ class Console {
   // An entry that comes from elsewhere (the command line) but is shown as if typed.
   void acceptGiven(char* field, std::size_t n, std::string_view given);
   // A line on standard error, "quillmap: " and the text: what a console line of the run
-  // cannot say (the file an error concerns, a usage error found during the run).
+  // cannot say (the file an error concerns, a usage error found during the run). Control
+  // characters in it (of a file name, say) are shown as printable() shows them.
   void error(std::string_view text);
+  // The text with every control character as \xNN, so that it stays one line.
+  static std::string printable(std::string_view text);
   void flush();
 
  private:

@@ -115,6 +115,8 @@ TEST(Outputs, AnOutputOverAnInputIsRefused) {
        "quillmap: --csv X is the same file as --json X" + none},
       {{"--json", "./sub/../X", "--csv", "X", "CUSTOMER.CBL"},
        "quillmap: --csv X is the same file as --json ./sub/../X" + none},
+      {{"--json", "A\nB", "--csv", "A\nB", "CUSTOMER.CBL"},  // still one line
+       "quillmap: --csv A\\x0AB is the same file as --json A\\x0AB" + none},
       {{"--hook", "SRCHOOK", "REFORMAT.CBL"},
        "quillmap: the program REFORMAT.CBL is the same file as the source REFORMAT.CBL" + none},
       // A copybook is known to be an input only once it is read.
