@@ -116,9 +116,10 @@ void removeTemporaryOutputs(int sig) {
 }
 
 // The file a name leads to: its symbolic links followed (a link's relative target counts from
-// the link's folder). A name that leads through a loop of links stays as it was.
+// the link's folder). Empty for a name that leads into a loop of links (as the system counts
+// one: more than 40 of them).
 std::string followLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops <= 40; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char to[PATH_MAX];
@@ -129,7 +130,7 @@ std::string followLinks(std::string path) {
     if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
     path = std::move(next);
   }
-  return path;
+  return std::string();
 }
 
 // The folder part of a path ("" for a name in the current folder) and its last component.
@@ -182,7 +183,8 @@ FileIdentity FileSystem::identityOf(const std::string& path) const {
     id.name = std::filesystem::path(path).lexically_normal().string();
     return id;
   }
-  const std::string target = followLinks(path);
+  std::string target = followLinks(path);
+  if (target.empty()) target = path;  // a loop of links: no file, known by its name
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     id.exists = true;
@@ -233,6 +235,7 @@ PendingOutput* FileSystem::beginOutput(std::string_view name, OutputFile* writer
     }
   } else {
     out->target = followLinks(out->name);
+    if (out->target.empty()) return nullptr;  // a loop of links, as opening it would fail
     struct stat st {};
     const bool existing = ::stat(out->target.c_str(), &st) == 0;
     if (existing && !S_ISREG(st.st_mode)) {

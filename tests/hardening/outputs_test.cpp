@@ -146,7 +146,7 @@ TEST(Outputs, AnOutputOverAnInputIsRefused) {
 // temporary files go, and the signal ends the process as it would have.
 TEST(Outputs, ARunStoppedBySignalLeavesTheEarlierFiles) {
   const std::string program = manyRecords(4000);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     Folder f;
     earlierRun(f);

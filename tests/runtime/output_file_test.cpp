@@ -274,13 +274,18 @@ TEST(OutputFile, CommitRefusesOutputsOverInputsAndEachOther) {
   fs::remove_all(dir);
 }
 
-// A file its user may not write is not replaced (the folder could allow it), and a folder is
-// no output: both fail at the start, as writing over them in place did.
+// A file its user may not write is not replaced (the folder could allow it), a folder is no
+// output, and neither is a loop of symbolic links (no link of it is replaced): all fail at the
+// start, as writing over them in place did.
 TEST(OutputFile, UnwritableTargetsFailAtTheStart) {
   const std::string dir = scratchFolder();
   qm::FileSystem disk;
   qm::OutputFile out;
   EXPECT_FALSE(out.open(disk, dir));
+  std::filesystem::create_symlink("L2", dir + "/L1");
+  std::filesystem::create_symlink("L1", dir + "/L2");
+  EXPECT_FALSE(out.open(disk, dir + "/L1"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir + "/L1"), "L2");
   if (geteuid() != 0) {  // the superuser may write any file
     const std::string path = dir + "/RO.DAT";
     std::ofstream(path) << "kept";
@@ -288,7 +293,7 @@ TEST(OutputFile, UnwritableTargetsFailAtTheStart) {
     EXPECT_FALSE(out.open(disk, path));
     EXPECT_EQ(qmtest::readFile(path), "kept");
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), geteuid() != 0 ? 1 : 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), geteuid() != 0 ? 3 : 2);
   std::filesystem::remove_all(dir);
 }
 
