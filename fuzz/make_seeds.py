@@ -96,6 +96,95 @@ def format_seeds():
         b"\n".join(lines[:70]) + b"".join(lookups))
 
 
+def command_line_seeds():
+    cases = [
+        ["", "PROG.CBL\n"],
+        ["a::b:", "PROG.CBL\r\n", "--json=X", "--csv", "Y", "--rules=IBM", "-Icpy", "P.CBL"],
+        ["cpy", "", "--json", "X", "--csv", "X", "P.CBL"],
+        ["", "", "--json", "P.CBL", "P.CBL"],
+        ["", "", "--json", "STRTABLE.TXT", "P.CBL"],
+        ["", "", "--json=./RECTABLE.DAT", "p.cbl"],
+        ["", "typed name longer than forty characters, cut there\n", "--hook=hookdump"],
+        ["", "", "--hook", "SRCHOOK", "--", "-odd-name"],
+        ["", "", "--strtable=T.TXT", "--copy-ext", "inc", "--copy-ext=.copy", "--copybook", "P.CBL"],
+        ["", "", "--fold-case", "--no-fast-path", "--listing", "-", "--html=H", "P.CBL"],
+        ["", "", "--rules"], ["", "", "--bogus=1"], ["", "", "-x"], ["", "", "A", "B"],
+        ["", "", "--module-path", "M", "--module-path=N", "--hook", "nosuch", "P.CBL"],
+        ["", "NAME WITH SPACE\x1aREST", "--help"],
+        ["::", "P.CBL", "-I", "", "--json="],
+    ]
+    for i, c in enumerate(cases):
+        put("fuzz_command_line", "args-%02d" % i, b"\0".join(x.encode("latin-1") for x in c))
+
+
+def files_seeds():
+    programs = {os.path.basename(p): open(p, "rb").read()
+                for p in sorted(glob.glob(os.path.join(ROOT, "examples", "*.CBL")))}
+    header = len(TABLE).to_bytes(2, "big")
+    # Byte 0: hook (bits 0-1), JSON and CSV (4), earlier outputs (8), fault (bits 4-6),
+    # the source repeated past the input buffer (128).
+    for name in ("CUSTOMER.CBL", "STRUCT-READER.CBL", "SYNCBIN.CBL"):
+        for hook in (0, 1, 2):
+            for fault in range(8):
+                for extra in (0x0C, 0x80 | 0x08):
+                    flags = hook | (fault << 4) | extra
+                    put("fuzz_files", "%s-%02x" % (name.lower(), flags), bytes([flags]) + header + TABLE + programs[name])
+    put("fuzz_files", "empty", bytes([0x0C, 0, 0]))
+
+
+def copybook_seeds():
+    def src(lines):
+        return source(["IDENTIFICATION DIVISION.", "DATA DIVISION.", "WORKING-STORAGE SECTION."] + lines +
+                      ["PROCEDURE DIVISION.", "    STOP RUN."])
+
+    def cpy(lines):
+        return source(lines)
+
+    cases = {
+        # A (cpy/A.cpy) copies B three times; B (cpy/B.cpy) copies C (cpy2/C.cpy).
+        "fan-out": (0xC0, src(["COPY A."]), [(0, cpy(["01  A-REC.", "COPY B.", "COPY B.", "COPY B."])),
+                                            (1, cpy(["    05  B-F PIC X(2).", "COPY C."])),
+                                            (2, cpy(["    05  C-F PIC 9(3) COMP."]))]),
+        "cycle": (0x40, src(["COPY A."]), [(0, cpy(["01  A-REC.", "    05  X PIC X.", "COPY B."])),
+                                          (1, cpy(["COPY A.", "    05  Y PIC X."]))]),
+        "self": (0x00, src(["COPY SRC."]), []),
+        "library": (0xC0, src(["COPY D OF LIB.", "COPY A IN LIB.", "COPY A."]),
+                    [(0, cpy(["01  A1 PIC X."])), (3, cpy(["01  D1 PIC X(4)."])),
+                     (4, cpy(["01  LIB-A PIC 9(4) COMP-3."]))]),
+        "shadowed": (0xC0, src(["COPY B.", "COPY F.", "COPY G.", "COPY H.", "COPY 'E.cpy'."]),
+                     [(1, cpy(["01  B-LOWER PIC X."])), (8, cpy(["01  B-UPPER PIC X."])),
+                      (6, cpy(["01  F1 PIC X."])), (7, cpy(["01  G1 PIC X."])), (9, cpy(["01  H1 PIC X."])),
+                      (5, cpy(["01  E1 PIC X."]))]),
+        "replacing": (0x60, src(["COPY A REPLACING ==:P:== BY ==WS== LEADING ==X== BY ==Y==.",
+                                 "COPY A SUPPRESS.", "COPY B", "     REPLACING 'Q' BY 'R'."]),
+                      [(0, cpy(["01  :P:-REC.", "    05  :P:-F PIC X VALUE 'Q'.", "    05  XA PIC 9."])),
+                       (1, cpy(["01  B-REC PIC X VALUE 'Q'."]))]),
+    }
+    # A chain of 18 copybooks, past the depth limit of 16.
+    chain = [(10 + i, cpy(["    05  L%d PIC X." % i, "COPY C%d." % (i + 2)])) for i in range(18)]
+    cases["deep"] = (0xC0, src(["01  DEEP.", "COPY C1."]), chain)
+    for name, (flags, program, parts) in cases.items():
+        slots = [b""] * (max([p for p, _ in parts] + [-1]) + 1)
+        for place, text in parts:
+            slots[place] = text
+        for extra in (0, 0x10 | 0x20 | 0x04):
+            put("fuzz_copybooks", "%s-%02x" % (name, flags | extra), bytes([flags | extra]) + b"\0".join([program] + slots))
+
+
+def layout_seeds():
+    import random
+    rnd = random.Random(18)
+    # 600 elementary items of one record: past the 500-item table.
+    put("fuzz_layout", "overflow", bytes([0]) + bytes([0, 0x10 | 1, 0]) + bytes([1, 0x10 | 1, 0]) * 600)
+    put("fuzz_layout", "overflow-mf", bytes([1]) + bytes([0, 0x10 | 3, 0x11]) + bytes([1, 0x10 | 3, 0x11]) * 520)
+    for i in range(12):
+        put("fuzz_layout", "random-%02d" % i, bytes([i & 7]) + bytes(rnd.randrange(256) for _ in range(3 * rnd.randint(5, 700))))
+
+
 run_seeds()
 cobpic_seeds()
 format_seeds()
+command_line_seeds()
+files_seeds()
+copybook_seeds()
+layout_seeds()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "runtime/console.h"
+
 namespace qm {
 
 const char* const kUsageText =
@@ -28,15 +30,20 @@ std::string helpText() {
          "  --copybook          the source is a copybook without division headers\n"
          "  --fold-case         take words outside literals in upper case\n"
          "  --rules R           layout rules: classic (default), mf, ibm or gnucobol-ibm\n"
+         "                      (in any case: --rules IBM)\n"
          "  --json FILE         also write every laid-out item as JSON\n"
          "  --csv FILE          also write every laid-out item as CSV\n"
          "  --listing FILE      also write a plain-text listing of every record (- for\n"
          "                      standard output)\n"
          "  --html FILE         also write a page with a byte map of every record\n"
-         "  --strtable FILE     the vocabulary to use when the folder has no STRTABLE.TXT\n"
+         "  --strtable FILE     the vocabulary, in place of STRTABLE.TXT of the current\n"
+         "                      folder (without either: QUILLMAP_STRTABLE, then the copy\n"
+         "                      installed in ../share/quillmap beside the executable)\n"
          "  --help, --version\n"
          "\n"
-         "An option's value may follow it or be joined to it with '=' (--rules=ibm).\n";
+         "An option's value may follow it or be joined to it with '=' (--rules=ibm).\n"
+         "Output files appear whole when the run ends, or not at all; an output that is\n"
+         "an input of the run or another output is a usage error (exit status 2).\n";
 }
 
 void appendFolderList(std::string_view list, std::vector<std::string>& out) {
@@ -49,6 +56,9 @@ void appendFolderList(std::string_view list, std::vector<std::string>& out) {
 }
 
 namespace {
+
+// A word of the command line as a message shows it: on one line.
+std::string shown(std::string_view s) { return Console::printable(s); }
 
 std::string lowerCase(std::string_view s) {
   std::string out(s);
@@ -87,14 +97,14 @@ bool setValue(std::string_view name, std::string_view value, RunOptions& o, std:
     std::string ext(value);
     if (ext[0] != '.') ext.insert(ext.begin(), '.');
     if (ext.size() < 2 || ext.find('/') != std::string::npos) {
-      error = "--copy-ext needs an extension such as .inc, not '" + std::string(value) + "'";
+      error = "--copy-ext needs an extension such as .inc, not '" + shown(value) + "'";
       return false;
     }
     o.copyExtensions.push_back(ext);
   } else if (name == "--rules") {
     const std::string rules = lowerCase(value);
     if (std::find(kRuleNames.begin(), kRuleNames.end(), rules) == kRuleNames.end()) {
-      error = "unknown rules '" + std::string(value) + "' (classic, mf, ibm or gnucobol-ibm)";
+      error = "unknown rules '" + shown(value) + "' (classic, mf, ibm or gnucobol-ibm)";
       return false;
     }
     o.rules = rules;
@@ -172,8 +182,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args) {
       if (v.name == name) option = &v;
     if (!option) {
       if (joined && name != "-I")
-        return fail("unknown option '" + std::string(name) + "'");
-      return fail("unknown option '" + std::string(arg) + "'");
+        return fail("unknown option '" + shown(name) + "'");
+      return fail("unknown option '" + shown(arg) + "'");
     }
     if (!joined) {
       if (i + 1 >= args.size())

@@ -23,7 +23,9 @@ struct RunOptions {
   std::string csvFile;
   std::string listingFile;              // --listing: a plain-text listing ("-": standard output)
   std::string htmlFile;                 // --html: a page with a byte map of every record
-  std::string strtableFile;             // --strtable: the vocabulary when the folder has none
+  std::string strtableFile;             // --strtable: the vocabulary, before the folder's own
+  std::string strtableVariable;         // QUILLMAP_STRTABLE: when the folder has no STRTABLE.TXT
+  std::string strtableInstalled;        // the copy installed beside the executable, after those
   std::vector<std::string> modulePath;  // --module-path, then QUILLMAP_MODULES: hook libraries
   // The plain-item loop of the main processing; off, every item takes the general path (the
   // output is the same, byte for byte: tests and fuzzing compare the two).

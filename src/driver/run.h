@@ -44,8 +44,11 @@ class Run {
 
   // Carries the run from the banner to its end; returns the exit status.
   int execute();
-  // Ends the run from anywhere: unwinds to execute(), which closes every file.
+  // Ends the run from anywhere: unwinds to execute(), which closes every file and puts every
+  // output in place.
   [[noreturn]] void end(int code) { throw RunEnd{code}; }
+  // Ends the run after an error: every output file is left as it was before the run.
+  [[noreturn]] void fail(int code) { throw RunEnd{code, true}; }
 
   // Where the sentence that the hook now receives stands in the source, for the console lines
   // of the hooks that name a file and a line: the line on which its first item was scanned.
@@ -60,6 +63,7 @@ class Run {
   int returnCode = 0;
   RunNotes notes;  // what the front stages left unexpanded; the closing counts
   char sourceFileName[40];
+  std::string vocabularyFile = "STRTABLE.TXT";  // the file the format table is loaded from
 
   // The main module.
   SourceItem item;
@@ -82,6 +86,9 @@ class Run {
   std::unique_ptr<SrcHookState, SrcHookStateDeleter> srchook;
 
  private:
+  std::string findVocabulary() const;
+  void checkOutputs();
+  int commitOutputs(int code);
   void closeFiles();
 };
 

@@ -74,7 +74,7 @@ void FormatTable::storeFormatEntry(const char* record, unsigned number) {
 
 void FormatTable::load() {
   InputFile file;
-  if (!file.open(run_.files, "STRTABLE.TXT")) missingFileError(run_);
+  if (!file.openPath(run_.files, run_.vocabularyFile)) missingFileError(run_);
   char record[kTableRecordSize];
   unsigned number = 0;
   while (file.read(record, sizeof record)) storeFormatEntry(record, ++number);

@@ -42,7 +42,7 @@ class FormatTable {
  public:
   explicit FormatTable(Run& run);
 
-  void load();             // STRTABLE.TXT; a missing file is run-time error 013
+  void load();             // run.vocabularyFile (STRTABLE.TXT); missing: run-time error 013
   void lookUpFormat();     // classification of run.item (with text replacement)
   void reclassifyItem();   // for generated words (never replaces the text)
   void addFormatEntry();   // from the "$" comment line in the reader's line buffer

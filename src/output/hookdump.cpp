@@ -4,6 +4,7 @@
 
 #include "driver/run.h"
 #include "output/hook_table.h"
+#include "runtime/modules.h"
 
 namespace qm {
 
@@ -32,21 +33,16 @@ void appendEntry(std::string& out, std::uint32_t i, HookEntryView e) {
   out += '\n';
 }
 
-// The trace cannot be written: said once, and the run goes on untraced.
-void giveUp(Run& run) {
-  run.hookdump.unwritable = true;
-  run.hookdump.file.close();
-  run.console.display("HOOKDUMP: cannot write HOOKDUMP.TXT; the calls from here on are not traced");
-}
+constexpr const char* kTraceFile = "HOOKDUMP.TXT";
 
 }  // namespace
 
 int hookDumpModule(Run& run, void* const* params, std::size_t count) {
   HookDumpState& s = run.hookdump;
   if (count < 1 || params[0] == nullptr) return 0;
-  if (s.calls == 0 && !s.file.open(run.files, "HOOKDUMP.TXT")) giveUp(run);
+  // A trace that cannot be written ends the run as every other output does (error 030).
+  if (s.calls == 0 && !s.file.open(run.files, kTraceFile)) fileWriteError(run, kTraceFile);
   ++s.calls;
-  if (s.unwritable) return 0;
 
   const unsigned char* table = static_cast<const unsigned char*>(params[0]);
   std::uint32_t entryCount = getBigEndian(table + kEntryCountAt, kHeadFieldWidth);
@@ -64,7 +60,7 @@ int hookDumpModule(Run& run, void* const* params, std::size_t count) {
     appendEntry(out, i, HookEntryView{table + kHookHeadSize + kHookEntrySize * (i - 1)});
   s.file.writeRaw(out);
   if (table[kHookHeadSize + hookentry::kType] == '$') s.file.flush();  // the last call: nothing may stay unwritten
-  if (s.file.failed()) giveUp(run);
+  if (s.file.failed()) fileWriteError(run, kTraceFile);
   return 0;
 }
 

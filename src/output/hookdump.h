@@ -14,14 +14,14 @@ class Run;
 struct HookDumpState {
   OutputFile file;
   std::uint32_t calls = 0;
-  bool unwritable = false;  // HOOKDUMP.TXT could not be created: the calls are not traced
   std::string text;         // one call's lines, reused from call to call
 };
 
 // Appends, for each call:
 //   CALL <n> COUNT <EntryCount> FIRST <Type byte of entry 1>
 //   <i>\t<Type>\t<Subtype>\t<Mark>\t<Size>\t<InputColumn>\t<OutputColumn>\t<Indent>\t<Text>
-// for entries 1 to min(EntryCount, 500), with LF line ends. Never ends the run; returns 0.
+// for entries 1 to min(EntryCount, 500), with LF line ends. Returns 0; a trace that cannot be
+// written ends the run with run-time error 030.
 int hookDumpModule(Run& run, void* const* params, std::size_t count);
 
 }  // namespace qm

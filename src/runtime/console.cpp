@@ -1,13 +1,14 @@
 #include "runtime/console.h"
 
 #include <cstring>
+#include <iostream>
 
 #include "runtime/bytes.h"
 
 namespace qm {
 
-Console::Console(std::istream& in, std::ostream& out, bool echoInput)
-    : in_(in), out_(out), echo_(echoInput) {}
+Console::Console(std::istream& in, std::ostream& out, bool echoInput, std::ostream* err)
+    : in_(in), out_(out), err_(err ? *err : std::cerr), echo_(echoInput) {}
 
 void Console::display(std::string_view text) {
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -45,6 +46,28 @@ void Console::acceptGiven(char* field, std::size_t n, std::string_view given) {
     if (filled < n) field[filled++] = c;
   }
   display(trimmed(field, n));
+}
+
+void Console::error(std::string_view text) {
+  out_.flush();  // what the console said before comes first where both reach one terminal
+  err_ << "quillmap: " << printable(text) << '\n';
+  err_.flush();
+}
+
+std::string Console::printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void Console::flush() { out_.flush(); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -13,7 +14,8 @@ class Console {
  public:
   // echoInput: write the accepted entry back to the output, so that a transcript taken from
   // piped input reads like the dialogue on a terminal (where the terminal echoes it).
-  Console(std::istream& in, std::ostream& out, bool echoInput);
+  // err: where messages for standard error go (null: std::cerr).
+  Console(std::istream& in, std::ostream& out, bool echoInput, std::ostream* err = nullptr);
 
   void display(std::string_view text);       // the text and a line end
   void displayNoEnd(std::string_view text);  // the text alone
@@ -22,11 +24,18 @@ class Console {
   void accept(char* field, std::size_t n);
   // An entry that comes from elsewhere (the command line) but is shown as if typed.
   void acceptGiven(char* field, std::size_t n, std::string_view given);
+  // A line on standard error, "quillmap: " and the text: what a console line of the run
+  // cannot say (the file an error concerns, a usage error found during the run). Control
+  // characters in it (of a file name, say) are shown as printable() shows them.
+  void error(std::string_view text);
+  // The text with every control character as \xNN, so that it stays one line.
+  static std::string printable(std::string_view text);
   void flush();
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  std::ostream& err_;
   bool echo_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,9 +20,46 @@ struct MemoryFiles {
   std::map<std::string, std::string, std::less<>> files;
 };
 
+// What a file name leads to, every symbolic link followed: the file's device and inode; for a
+// name that leads to no file yet, the folder it would be made in and its last component; in
+// the memory folder, the name itself (`./` forms taken out). Two names of one file (hard and
+// symbolic links, `./A`, `dir/../A`) have equal identities.
+struct FileIdentity {
+  bool exists = false;
+  bool regular = false;  // an existing regular file (not a device, a pipe or a folder)
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;  // of the file, or of its folder when it does not exist
+  std::string name;         // a file that does not exist: its last component; memory: the name
+  bool operator==(const FileIdentity& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && name == o.name;
+  }
+};
+
+class OutputFile;
+
+// An output file of the run while it is written: its bytes go to a temporary file in the
+// target's own folder (or, in the memory folder, to `contents`) and replace the target only
+// when the run commits its outputs. A target that is not a regular file (a device, a pipe) is
+// written directly: there is nothing to keep whole.
+struct PendingOutput {
+  std::string name;          // as the run names it
+  std::string target;        // the file replaced: `name` with its symbolic links followed
+  std::string temp;          // the temporary file; empty when the target is written directly
+  std::string contents;      // the memory folder's bytes, until they are put in place
+  std::string* bytes = nullptr;  // where the memory folder's bytes go: `contents`, or the file
+  std::FILE* stream = nullptr;    // the file to write, handed to the writer when it opens
+  OutputFile* writer = nullptr;   // while it is being written
+  const OutputFile* owner = nullptr;  // the writer that started it
+  bool failed = false;            // a write, a flush or the close failed
+  int cleanupSlot = -1;           // its place among the files a signal removes
+};
+
 class FileSystem {
  public:
   explicit FileSystem(MemoryFiles* memory = nullptr) : memory_(memory) {}
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+  ~FileSystem();  // outputs never committed are removed
 
   // The name of a name field: its text up to the first space (at most 66 characters).
   static std::string nameOf(std::string_view nameField);
@@ -30,15 +68,62 @@ class FileSystem {
   bool exists(const std::string& name) const;
   MemoryFiles* memory() const { return memory_; }
 
+  FileIdentity identityOf(const std::string& path) const;
+
   // Every file the run reads (the source, the vocabulary, each copybook) is noted here when it
-  // is opened, so that no output of the run can be written over it.
-  void noteInput(const std::string& path) const { inputs_.push_back(path); }
+  // is opened, by its identity, so that no output of the run can be written over it.
+  void noteInput(const std::string& path) const;
   const std::vector<std::string>& inputs() const { return inputs_; }
+  // The noted input that is the file `id`, or null.
+  const std::string* inputNamed(const FileIdentity& id) const;
+  // An input file that could not be opened, for the message of error 013.
+  void noteMissing(const std::string& name) const { missing_ = name; }
+  const std::string& lastMissing() const { return missing_; }
+
+  // Outputs. Outside a run an output replaces its target when it is closed (a memory file,
+  // for tests of one module, is written as it goes). From holdOutputs() on (the run has
+  // begun), closed outputs wait: commitOutputs() puts every one in place once the run has
+  // ended as intended, discardOutputs() removes them all and leaves every earlier file as it
+  // was.
+  void holdOutputs() { holding_ = true; }
+  struct Commit {
+    enum Kind { Done, Conflict, Failed } kind = Done;
+    std::string file;     // Failed: the output that could not be written or put in place
+    std::string message;  // Conflict: why no output was put in place
+  };
+  // Before any output is put in place: an output that failed, or that is a file the run has
+  // read or another output of the run, stops the commit and every output is discarded.
+  Commit commitOutputs();
+  void discardOutputs();
+  // An existing file is replaced by swapping the new one in (off: by a rename over it; the
+  // result is the same, and tests compare the two).
+  bool exchange = true;
+
+  // For OutputFile: starts an output (null when its file cannot be made), and ends it. Like
+  // noteInput(), these serve the modules that are given the folder read-only.
+  PendingOutput* beginOutput(std::string_view name, OutputFile* writer) const;
+  bool endOutput(PendingOutput& out, bool failed) const;  // false: not put in place
 
  private:
+  bool putInPlace(PendingOutput& out) const;
+  void remove(PendingOutput& out) const;
+
   MemoryFiles* memory_;
+  struct NotedInput {
+    std::string path;
+    FileIdentity id;
+  };
   mutable std::vector<std::string> inputs_;
+  mutable std::vector<NotedInput> inputIds_;
+  mutable std::string missing_;
+  bool holding_ = false;
+  mutable std::vector<std::unique_ptr<PendingOutput>> outputs_;
 };
+
+// Removes the temporary files of outputs not yet in place when the process is stopped by
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGABRT, then lets the signal take its course. Signals
+// that the process was started with ignored stay ignored. For the program's main().
+void removeTemporaryOutputsOnSignals();
 
 // Reading: one line gives one record of the requested length. CR ends a line (a following LF
 // is skipped), a bare LF ends it too; a tab becomes spaces up to the next multiple of 8; other
@@ -53,6 +138,8 @@ class InputFile {
   ~InputFile() { close(); }
 
   bool open(const FileSystem& fs, std::string_view nameField);  // false: no such file
+  // A file named by a path, used as it is (not cut at a space, not upper-cased).
+  bool openPath(const FileSystem& fs, const std::string& path);
   void openBytes(std::string_view bytes);                       // read a copy of `bytes`
   // The next record, padded with spaces to `length`; false at the end of the file.
   bool read(char* record, std::size_t length);
@@ -141,7 +228,8 @@ inline bool InputFile::takePlainLine(std::size_t length, std::size_t& size) {
 }
 
 // Writing: trailing spaces are removed; "after advancing n lines" writes n LF, the text, CR;
-// "after advancing page" writes FF, the text, CR.
+// "after advancing page" writes FF, the text, CR. The file appears whole or not at all: see
+// PendingOutput and FileSystem::commitOutputs().
 class OutputFile {
  public:
   OutputFile() = default;
@@ -149,8 +237,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { close(); }
 
-  // Creates the file, or replaces what an existing one holds (written over in place, see
-  // openForRewrite); false on failure.
+  // Starts the file's new contents (the earlier file stays until they are put in place);
+  // false when the file cannot be made.
   bool open(const FileSystem& fs, std::string_view name);
   void writeAfterLines(std::string_view text, int lines);
   void writeAfterPage(std::string_view text);
@@ -176,7 +264,8 @@ class OutputFile {
   // Hands every byte written so far to the system; a write that fails sets failed(). Writes
   // are gathered, so a hook calls this before its last check of failed().
   void flush();
-  void close();                           // flushes and closes
+  // Flushes and closes; the contents are complete (outside a run they are put in place now).
+  void close();
   bool isOpen() const { return open_; }
   bool failed() const { return failed_; }
 
@@ -186,19 +275,17 @@ class OutputFile {
   void flushPending();
   void makeRoom(std::size_t room);
   void endLineElsewhere(std::size_t length);
-  std::FILE* openForRewrite(const std::string& name);
-  void cutOldTail();
 
   bool open_ = false;
   bool failed_ = false;
   std::FILE* fp_ = nullptr;
   std::string* memory_ = nullptr;
+  const FileSystem* fs_ = nullptr;
+  PendingOutput* output_ = nullptr;
   // Written, not yet handed to fp_ (for a memory file, only the line being built).
   std::unique_ptr<char[]> block_;
   std::size_t blockSize_ = 0;
   std::size_t pending_ = 0;
-  std::size_t written_ = 0;  // handed to fp_ since it was opened
-  bool cut_ = false;         // an old file written over: its tail past written_ still to go
 };
 
 }  // namespace qm

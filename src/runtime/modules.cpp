@@ -52,28 +52,30 @@ ModuleEntry Modules::find(std::string_view nameField) {
 void missingFileError(Run& run) {
   run.console.display("");
   run.console.display("Run time error number: 013");
-  run.end(13);
+  const std::string& name = run.files.lastMissing();
+  run.console.error(name.empty() ? "cannot open a file without a name" : "cannot open " + name);
+  run.fail(13);
 }
 
 void moduleNotFoundError(Run& run, std::string_view name) {
   run.console.display("");
   run.console.display(std::string("Failed to find program ").append(name));
   run.console.display("Run time error number: 173");
-  run.end(173);
+  run.fail(173);
 }
 
 void moduleLoadError(Run& run, std::string_view name) {
   run.console.display("");
   run.console.display(std::string("Failed to load program ").append(name));
   run.console.display("Run time error number: 198");
-  run.end(198);
+  run.fail(198);
 }
 
 void fileWriteError(Run& run, std::string_view name) {
   run.console.display("");
   run.console.display(std::string("Cannot write file ").append(name));
   run.console.display("Run time error number: 030");
-  run.end(30);
+  run.fail(30);
 }
 
 }  // namespace qm

@@ -17,9 +17,11 @@ class Run;
 using ModuleEntry = int (*)(Run& run, void* const* params, std::size_t count);
 
 // Thrown to end the run; the driver catches it, every open file is flushed and closed on the
-// way out, and the process exits with `code`.
+// way out, and the process exits with `code`. A run ended by an error (`failed`: a run-time
+// error, a usage error) puts none of its output files in place.
 struct RunEnd {
   int code;
+  bool failed = false;
 };
 
 // The registry of the system's modules (defined with the driver). upperName is already cut

@@ -548,10 +548,12 @@ bool CopyExpander::readBytes(const std::string& path, std::string& bytes) const 
     auto it = mem->files.find(path);
     if (it == mem->files.end()) return false;
     bytes = it->second;
+    run_.files.noteInput(path);  // no output of the run may replace a copybook it read
     return true;
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  run_.files.noteInput(path);
   char block[1 << 14];
   std::size_t got;
   while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);

@@ -60,6 +60,9 @@ TEST(CommandLine, UsageErrors) {
       {{"--copy-ext", "a/b"}, "--copy-ext needs an extension such as .inc, not 'a/b'"},
       {{"A", "B"}, "only one SOURCE may be given"},
       {{"--copybook=yes"}, "unknown option '--copybook'"},
+      // Found by fuzzing: a message is one line whatever the word it shows.
+      {{"-?rules=x\r\n"}, "unknown option '-?rules=x\\x0D\\x0A'"},
+      {{"--rules=i\x1b"}, "unknown rules 'i\\x1B' (classic, mf, ibm or gnucobol-ibm)"},
   };
   for (const Case& c : cases) {
     qm::CommandLine cl = parse(c.args);

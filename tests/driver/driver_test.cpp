@@ -101,6 +101,8 @@ TEST(Driver, HelpAndVersion) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.console.rfind("usage: quillmap", 0), 0u) << r.console;
   EXPECT_NE(r.console.find("--hook NAME"), std::string::npos);
+  EXPECT_NE(r.console.find("joined to it with '=' (--rules=ibm)"), std::string::npos);
+  EXPECT_NE(r.console.find("(in any case: --rules IBM)"), std::string::npos);
   EXPECT_EQ(r.errors, "");
 
   r = runBinary({"--version"}, {});

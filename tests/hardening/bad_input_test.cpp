@@ -286,8 +286,7 @@ TEST(BadInput, FullDiskFailsTheRunEvenForASmallOutput) {
       {"--json OUT.JSON", "OUT.JSON", 30, "Cannot write file OUT.JSON\nRun time error number: 030\n"},
       {"--csv OUT.CSV", "OUT.CSV", 30, "Cannot write file OUT.CSV\nRun time error number: 030\n"},
       {"--hook SRCHOOK", "REFORMAT.CBL", 30, "Cannot write file REFORMAT.CBL\nRun time error number: 030\n"},
-      {"--hook HOOKDUMP", "HOOKDUMP.TXT", 0,
-       "HOOKDUMP: cannot write HOOKDUMP.TXT; the calls from here on are not traced\n" + kEndOfInput},
+      {"--hook HOOKDUMP", "HOOKDUMP.TXT", 30, "Cannot write file HOOKDUMP.TXT\nRun time error number: 030\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

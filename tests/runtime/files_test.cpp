@@ -1,6 +1,8 @@
 #include "runtime/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -170,6 +172,27 @@ TEST(FileSystem, NameFieldAndCaseResolution) {
   EXPECT_EQ(file.name(), "PAYROLL.CBL");
   EXPECT_FALSE(file.open(fs, "missing.cbl"));
   EXPECT_FALSE(file.open(fs, "                                        "));
+}
+
+// Whether a FIFO exists is told without opening it: an open would wait for a writer, and the
+// close right after would leave that writer without a reader (it then dies of SIGPIPE while
+// the run opens the source again and waits).
+TEST(FileSystem, ExistsDoesNotOpenAFifo) {
+  char templ[] = "/tmp/quillmap-files-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string fifo = std::string(templ) + "/FIFO.CBL";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(5);  // an open would wait here for ever
+    _exit(qm::FileSystem().exists(fifo) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(qm::FileSystem().exists(templ));  // a folder is no input file
+  std::filesystem::remove_all(templ);
 }
 
 TEST(InputFile, ReadsOnWhileItsFileIsRewritten) {

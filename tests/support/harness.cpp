@@ -48,7 +48,6 @@ std::string banner() {
   return text.substr(0, pos);
 }
 
-namespace {
 std::string shellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
@@ -59,7 +58,23 @@ std::string shellQuote(const std::string& s) {
   }
   return q + "'";
 }
-}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  char templ[] = "/tmp/quillmap-test-XXXXXX";
+  if (!mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
+  dir_ = templ;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void ScratchFolder::put(const std::string& name, const std::string& contents) const {
+  const fs::path p = fs::path(dir_) / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << contents;
+}
 
 RunResult runBinary(const std::vector<std::string>& args, const Files& files,
                     const std::string& input) {

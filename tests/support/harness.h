@@ -46,6 +46,25 @@ struct MemoryRun {
   qm::Run& start();
 };
 
+// A new empty folder under /tmp, removed with all it holds when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  // Writes a file (and the folders its name holds).
+  void put(const std::string& name, const std::string& contents) const;
+
+ private:
+  std::string dir_;
+};
+
+// `s` quoted for the shell.
+std::string shellQuote(const std::string& s);
+
 // The contents of a file of the project, by its path from the project's root.
 std::string projectFile(const std::string& relativePath);
 std::string readFile(const std::string& path);
