@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "output/hook_table.h"
 #include "runtime/modules.h"
@@ -64,9 +66,10 @@ class Batcher {
   // appendedEntries(n, lastSubtype) and then addFullStop(), with a batch open: the entries
   // are delivered at once.
   void addFullStopAfter(std::uint32_t n, char lastSubtype) {
-    table.setEntryCount(count_ + n);
+    HookTable& t = table;
+    t.setEntryCount(count_ + n);
     lastItemSubtype = lastSubtype;
-    deliverEntries();  // which counts from entry 1 again
+    deliverEntries(t);  // which counts from entry 1 again
     endBatch();
   }
 
@@ -81,8 +84,9 @@ class Batcher {
   bool openBatchForItem(bool inputEnded) {
     // addAtBoundary for an item that does not close a batch, up to its append.
     if (state != BatcherState::NoBatch || inputEnded) return false;
-    emptyBatch();
-    startBatch();
+    HookTable& t = table;
+    emptyBatch(t);
+    startBatch(t);
     return true;
   }
   // The n entries written from nextEntry() on join the batch as appended items; LastItemSubtype
@@ -98,7 +102,20 @@ class Batcher {
   char hookName[30];
   char lastItemSubtype = ' ';
   char lastVerb[30];
-  HookTable table;
+
+ private:
+  // The table is an allocation of its own, of exactly its 47,516 bytes, so that a memory
+  // checker guards both its ends against a hook that writes outside it. It starts on a cache
+  // line: the main loop writes entries in wide stores, and on the 16-byte boundary of a plain
+  // allocation a run of a large program took 3% longer.
+  static constexpr std::align_val_t kTableAlignment{64};
+  struct TableDelete {
+    void operator()(HookTable* t) const { ::operator delete(t, kTableAlignment); }
+  };
+  std::unique_ptr<HookTable, TableDelete> tableBlock_{new (kTableAlignment) HookTable};
+
+ public:
+  HookTable& table = *tableBlock_;
 
  private:
   static bool closesBatch(char type) { return type == '.' || type == '$'; }
@@ -114,23 +131,28 @@ class Batcher {
   // finished (false).
   bool prepareBatch();
   // The entries to the hook, and the table emptied; the batch's state as it was.
-  void deliverEntries() {
-    void* const params[] = {table.bytes};
+  // (The table is passed on where it is at hand: every byte stored into it could otherwise,
+  // for all the compiler knows, have changed the reference, which is then loaded again.)
+  void deliverEntries() { deliverEntries(table); }
+  void deliverEntries(HookTable& t) {
+    void* const params[] = {t.bytes};
     modules_.call(hookSite_, params, 1);
     // EntryCount as the hook left it; the entries are not read back.
-    table.setEntryCursor(table.entryCount() + 1);
-    emptyBatch();
+    t.setEntryCursor(t.entryCount() + 1);
+    emptyBatch(t);
   }
   void addFullStopAtNoBatch();  // addFullStop() when no batch is open
-  void emptyBatch() {
-    count_ = 0;
-    nextEntry_ = table.entry(1);
-    table.setEntryCount(0);
+  void emptyBatch() { emptyBatch(table); }
+  void emptyBatch(HookTable& t) {
+    t.setEntryCount(0);  // first: a store into the table might, for all the compiler knows,
+    count_ = 0;          // change the batcher's own fields, which it would then load again
+    nextEntry_ = t.entry(1);
   }
   void signalEndOfInput();  // entry 1's Type := "$", then the call
-  void startBatch() {
+  void startBatch() { startBatch(table); }
+  void startBatch(const HookTable& t) {
     state = BatcherState::BatchOpen;
-    openLimit_ = table.effectiveBatchLimit();
+    openLimit_ = t.effectiveBatchLimit();
   }
   void endBatch() {
     state = BatcherState::NoBatch;
