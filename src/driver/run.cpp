@@ -39,6 +39,7 @@ void Run::closeFiles() {
   // The hooks' own files close with their storage.
   pthook.reset();
   srchook.reset();
+  modules.unloadAll();  // the modules loaded from the module path, and their COBOL run-time
 }
 
 int Run::execute() {
