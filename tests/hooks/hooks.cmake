@@ -38,5 +38,9 @@ target_link_libraries(test_hook_needlib PRIVATE test_hook_gone)
 set_target_properties(test_hook_needlib PROPERTIES SKIP_BUILD_RPATH TRUE)
 
 target_include_directories(hook_header_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
-add_dependencies(module_loading_test ${QUILLMAP_TEST_HOOKS})
-target_compile_definitions(module_loading_test PRIVATE QUILLMAP_TEST_HOOKS="${QUILLMAP_TEST_HOOKS_DIR}")
+foreach(test_name module_loading_test example_hooks_test)
+  add_dependencies(${test_name} words verbcount ${QUILLMAP_TEST_HOOKS})
+  target_compile_definitions(${test_name} PRIVATE
+    QUILLMAP_TEST_HOOKS="${QUILLMAP_TEST_HOOKS_DIR}"
+    QUILLMAP_EXAMPLE_HOOKS="${CMAKE_BINARY_DIR}/hooks")
+endforeach()
