@@ -56,6 +56,7 @@ void Run::closeFiles() {
   // The hooks' own files close with their storage.
   pthook.reset();
   srchook.reset();
+  modules.unloadAll();  // the modules loaded from the module path, and their COBOL run-time
 }
 
 // A file named on the command line comes first; then STRTABLE.TXT of the current folder, the

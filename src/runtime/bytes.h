@@ -129,4 +129,12 @@ inline std::string upperCase(std::string_view text) {
   return s;
 }
 
+// The text with the letters A to Z in lower case (whatever the locale).
+inline std::string lowerCase(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 }  // namespace qm

@@ -1,6 +1,9 @@
 #include "runtime/modules.h"
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,12 @@ std::string moduleNameOf(std::string_view nameField) {
   return upperCase(nameField.substr(0, n));
 }
 
-Modules::Modules(Run& run) : run_(run), returnCode_(run.returnCode) {}
+Modules::Modules(Run& run)
+    : run_(run), returnCode_(run.returnCode), loader_(run.options.modulePath) {}
 
-ModuleEntry Modules::find(std::string_view nameField) {
+Modules::~Modules() { unloadAll(); }
+
+ModuleTarget Modules::find(std::string_view nameField) {
   // The name in upper case, in place for names of usual length.
   std::size_t n = nameField.find(' ');
   if (n == std::string_view::npos) n = nameField.size();
@@ -34,19 +40,62 @@ ModuleEntry Modules::find(std::string_view nameField) {
     longName = moduleNameOf(nameField);
     name = longName;
   }
-  ModuleEntry entry = nullptr;
+  ModuleTarget target;
   for (const Defined& d : defined_)
-    if (d.name == name) entry = d.entry;
-  if (!entry) entry = findModule(name);
-  if (!entry) moduleNotFoundError(run_, name);
+    if (d.name == name) target.entry = d.entry;
+  if (!target.entry) target.entry = findModule(name);
+  if (!target.entry) {
+    ModuleLoader::Result found = loader_.find(nameField.substr(0, n), name);
+    if (found.outcome == ModuleLoader::Outcome::NotFound) moduleNotFoundError(run_, name);
+    if (found.outcome == ModuleLoader::Outcome::Failed) {
+      run_.console.flush();
+      std::cerr << "quillmap: cannot load program " << name << ": " << found.reason << '\n';
+      moduleLoadError(run_, name);
+    }
+    target.loaded = found.module;
+  }
   if (nameField.size() <= sizeof Remembered::text) {
     Remembered& r = remembered_[nextRemembered_];
     nextRemembered_ = (nextRemembered_ + 1) % kRemembered;
     r.size = nameField.size();
     std::memcpy(r.text, nameField.data(), nameField.size());
-    r.entry = entry;
+    r.target = target;
   }
-  return entry;
+  return target;
+}
+
+int Modules::callLoaded(const LoadedModule& module, void* const* params, std::size_t count) {
+  if (count > LoadedModule::kMaxParameters) {
+    run_.console.flush();
+    std::cerr << "quillmap: program " << module.name() << " is called with " << count
+              << " parameters; a loaded program takes at most " << LoadedModule::kMaxParameters
+              << '\n';
+    moduleLoadError(run_, module.name());
+  }
+  // The module writes through the C library's standard output (or a C++ run-time of its
+  // own), the console through this one's: each is flushed before the other writes.
+  run_.console.flush();
+  std::string escaped;
+  try {
+    const int rc = module.call(params, count);
+    std::fflush(stdout);
+    return rc;
+  } catch (const std::exception& e) {
+    escaped = e.what();
+  } catch (...) {
+    escaped = "an exception that is not a std::exception";
+  }
+  std::fflush(stdout);
+  std::cerr << "quillmap: program " << module.name() << " let an exception escape (" << escaped
+            << "); the run ends\n";
+  run_.end(kEscapedExceptionCode);
+}
+
+void Modules::unloadAll() {
+  if (loader_.empty()) return;
+  run_.console.flush();  // what the modules write as they end comes after the console's lines
+  loader_.unloadAll();
+  std::fflush(stdout);
 }
 
 void missingFileError(Run& run) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/module_loader.h"
+
 namespace qm {
 
 class Run;
@@ -28,6 +30,13 @@ struct RunEnd {
 // at its first space and in upper case. Null when there is no such module.
 ModuleEntry findModule(std::string_view upperName);
 
+// What a name calls: one of the system's modules (or one defined for the run), or else a
+// module loaded from the module path.
+struct ModuleTarget {
+  ModuleEntry entry = nullptr;
+  LoadedModule* loaded = nullptr;
+};
+
 // The name a call by name uses: the text up to the first space, in upper case.
 std::string moduleNameOf(std::string_view nameField);
 
@@ -42,32 +51,36 @@ class ModuleSite {
  private:
   friend class Modules;
   std::string_view name_;
-  ModuleEntry entry_ = nullptr;
-  std::uint64_t generation_ = 0;  // the modules' generation entry_ was found in; 0: none yet
+  ModuleTarget target_;
+  std::uint64_t generation_ = 0;  // the modules' generation target_ was found in; 0: none yet
 };
 
+// Call by name. A name finds, in this order, a module defined for the run, one of the
+// system's modules, or a module of the module path (RunOptions::modulePath), which is loaded
+// at its first call and kept until the end of the run.
 class Modules {
  public:
   explicit Modules(Run& run);
+  ~Modules();
   // Calls the named module. The callee's return code becomes the run's return code and is
-  // returned. An unknown module ends the run with run-time error 173.
+  // returned. An unknown module ends the run with run-time error 173, one that cannot be
+  // loaded with 198.
   int call(std::string_view nameField, std::initializer_list<void*> params) {
     return enter(lookUp(nameField), params.begin(), params.size());
   }
   // The same for a site's name, with the parameters as the site keeps them.
   int call(ModuleSite& site, void* const* params, std::size_t count) {
-    return enter(moduleOf(site), params, count);
+    return enter(targetOf(site), params, count);
   }
-  // The module a site's name finds, not called; run-time error 173 when there is none. A
-  // caller that finds one of the system's own modules may do its work in place, and then sets
-  // the return code as the call would.
-  ModuleEntry moduleOf(ModuleSite& site) {
-    if (site.generation_ != generation_) {
-      site.entry_ = lookUp(site.name_);
-      site.generation_ = generation_;
-    }
-    return site.entry_;
-  }
+  // The system's module (or one defined for the run) that a site's name finds, not called;
+  // null when the name finds a module of the module path; run-time error 173 or 198 when it
+  // finds none. A caller that finds one of the system's own modules may do its work in
+  // place, and then sets the return code as the call would.
+  ModuleEntry moduleOf(ModuleSite& site) { return targetOf(site).entry; }
+  // Ends the COBOL run-times the loaded modules needed and unloads them (the end of the run;
+  // the destructor does it too). Standard output is flushed around it, so that what the
+  // modules write keeps its place among the console lines.
+  void unloadAll();
   // Adds a module for this run only, found before the system's own (a program that embeds
   // the engine with its own hook; tests).
   void define(std::string_view upperName, ModuleEntry entry) {
@@ -87,27 +100,43 @@ class Modules {
   struct Remembered {
     std::size_t size = std::string_view::npos;  // npos: empty
     char text[32] = {};
-    ModuleEntry entry = nullptr;
+    ModuleTarget target;
   };
   static constexpr std::size_t kRemembered = 4;
 
-  ModuleEntry lookUp(std::string_view nameField) {
+  const ModuleTarget& targetOf(ModuleSite& site) {
+    if (site.generation_ != generation_) {
+      site.target_ = lookUp(site.name_);
+      site.generation_ = generation_;
+    }
+    return site.target_;
+  }
+  ModuleTarget lookUp(std::string_view nameField) {
     for (const Remembered& r : remembered_)
       if (r.size == nameField.size() && std::memcmp(r.text, nameField.data(), r.size) == 0)
-        return r.entry;
+        return r.target;
     return find(nameField);
   }
-  int enter(ModuleEntry entry, void* const* params, std::size_t count) {
-    const int rc = entry(run_, params, count);
+  int enter(const ModuleTarget& target, void* const* params, std::size_t count) {
+    const int rc = target.entry ? target.entry(run_, params, count)
+                                : callLoaded(*target.loaded, params, count);
     returnCode_ = rc;
     return rc;
   }
-  // The name cut and upper-cased, looked up among the defined modules and then the system's;
-  // remembered when found, run-time error 173 when not.
-  ModuleEntry find(std::string_view nameField);
+  // The name cut and upper-cased, looked up among the defined modules, the system's and the
+  // module path's; remembered when found, run-time error 173 or 198 when not.
+  ModuleTarget find(std::string_view nameField);
+  // A loaded module's call: the console flushed first and standard output after it, and an
+  // exception that escapes the module caught and ending the run.
+  int callLoaded(const LoadedModule& module, void* const* params, std::size_t count);
+
+  // The exit status of a run that a loaded module's exception ended (the COBOL convention's
+  // severe error).
+  static constexpr int kEscapedExceptionCode = 16;
 
   Run& run_;
   int& returnCode_;  // run.returnCode
+  ModuleLoader loader_;
   std::vector<Defined> defined_;
   Remembered remembered_[kRemembered];
   std::size_t nextRemembered_ = 0;
