@@ -21,8 +21,9 @@ struct RunOptions {
   std::string htmlFile;                 // --html: a page with a byte map of every record
   std::string strtableFile;             // --strtable: the vocabulary when the folder has none
   std::vector<std::string> modulePath;  // --module-path, then QUILLMAP_MODULES: hook libraries
-  // The plain-item loop of the main processing; off, every item takes the general path (the
-  // output is the same, byte for byte: tests and fuzzing compare the two).
+  // The plain-item loop of the main processing and the layout builder's picture cache; off,
+  // every item takes the general path and every picture is sized anew (the output is the same,
+  // byte for byte: tests and fuzzing compare the two).
   bool fastPath = true;
 };
 

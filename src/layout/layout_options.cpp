@@ -27,6 +27,19 @@ char kindCode(const ItemPlacement& p, bool sync) {
   return 'G';
 }
 
+// The usage an item of the classic kind `kind` is stored by.
+Usage usageOfKind(char kind) {
+  switch (kind) {
+    case 'B':
+    case 'S': return Usage::Binary;
+    case 'P': return Usage::Packed;
+    case 'F': return Usage::Float;
+    case 'I': return Usage::Index;
+    case 'A': return Usage::Pointer;
+    default: return Usage::Display;
+  }
+}
+
 ItemClass classOfCode(char kind) {
   switch (kind) {
     case 'C': return ItemClass::Character;
@@ -54,7 +67,8 @@ void LayoutOptions::begin(Run& run) {
   if (!failed.empty()) fileWriteError(run, failed);
 }
 
-void LayoutOptions::describe(int index, const char* const* words, int count) {
+void LayoutOptions::describe(Run& run, RecordNotes& notes, int index, const char* const* words,
+                             int count) {
   if (index == 0) layout_.clear();
   if (index != layout_.count()) return;  // out of step: nothing is described for this one
   const int n = std::min(count, kMaxItems);
@@ -62,24 +76,37 @@ void LayoutOptions::describe(int index, const char* const* words, int count) {
   ItemDescription d;
   describeEntry(std::span<const std::string_view>(words_, static_cast<std::size_t>(n)), d);
   layout_.add(d);
+  if (rules_ == LayoutRules::Classic) return;  // the builder's general sizing reports
+  PictureFacts facts;
+  if (d.hasPicture) facts = pictureFacts(d.picture.view(), constants_);
+  EntryProblem problems[8];
+  const int found = entryProblems(rules_, d, d.hasPicture ? &facts : nullptr, problems, 8);
+  for (int i = 0; i < found; ++i) warnEntry(run, &notes, d.name.view(), problems[i].text);
 }
 
 bool LayoutOptions::apply(LayoutTable& table, bool exact) {
   if (!describing_ || layout_.count() != table.itemCount) return exact;
   if (rules_ == LayoutRules::Classic) {
-    layout_.resolve();  // names and usages for the export
+    layout_.resolve();  // names for the export
     return exact;
   }
   layout_.layOut(rules_);
+  table.slackAfter = false;
   for (int i = 0; i < table.itemCount; ++i) {
     LayoutEntry& e = table.entries[i];
     const ItemDescription& d = layout_.item(i);
     const ItemPlacement& p = layout_.placement(i);
     e.kind = kindCode(p, d.sync);
     e.text[field::ItemKind] = e.kind;
+    table.extraOf(e).usage = p.usage;
     e.size = p.size;
     e.firstStart = e.currentStart = p.offset + 1;
     e.slack = p.slack;
+    table.extra[i].slackAfter = p.slackAfter;
+    if (p.slackAfter > 0) {
+      e.memberEnd = layout_.subtreeEnd(i);  // where the report shows it
+      table.slackAfter = true;
+    }
     e.placed = true;
     if (e.hasOccurs && d.occursMax > 0) {
       e.occurs = d.occursMax;
@@ -95,6 +122,12 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
   return exact && layout_.exact();
 }
 
+bool LayoutOptions::renamesFound(const LayoutTable& table, int index) const {
+  if (rules_ == LayoutRules::Classic || layout_.count() != table.itemCount || index >= layout_.count())
+    return true;
+  return layout_.renamesFound(index);
+}
+
 void LayoutOptions::finish(Run& run) {
   if (!export_.active()) return;
   export_.close();
@@ -102,11 +135,11 @@ void LayoutOptions::finish(Run& run) {
   if (!failed.empty()) fileWriteError(run, failed);
 }
 
-void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
+void LayoutOptions::exportStructure(Run& run, const LayoutTable& table, const RecordNotes& notes) {
   if (!export_.active() || table.itemCount == 0) return;
   const bool described = layout_.count() == table.itemCount;
   const std::string_view record = trimmed(table.entries[0].dataName(), kWordWidth);
-  export_.beginRecord(record, table.entries[0].size);
+  export_.beginRecord(record, table.entries[0].size, notes);
   for (int i = 0; i < table.itemCount; ++i) {
     const LayoutEntry& e = table.entries[i];
     ExportRow r;
@@ -129,9 +162,11 @@ void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
     const ItemClass cls = classOfCode(e.kind);
     r.kind = kindName(cls);
     r.type = typeText(cls);
+    // The usage the item is stored by: the one the sizing found, else the one its kind names.
+    const Usage usage = table.usage(i);
+    r.usage = usageName(usage != Usage::Unset ? usage : usageOfKind(e.kind));
     if (described) {
       const ItemDescription& d = layout_.item(i);
-      r.usage = usageName(layout_.placement(i).usage);
       if (d.hasPicture) r.picture = d.picture.view();
       r.dependingOn = d.dependingOn.view();
       r.redefines = d.redefines.view();
@@ -141,6 +176,7 @@ void LayoutOptions::exportStructure(Run& run, const LayoutTable& table) {
     r.size = e.size;
     r.occurs = e.hasOccurs ? e.occurs : 0;
     r.slack = e.slack;
+    r.slackAfter = table.extraUsed ? table.extra[i].slackAfter : 0;
     export_.item(r);
   }
   export_.endRecord();

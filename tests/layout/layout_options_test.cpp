@@ -104,8 +104,8 @@ std::vector<std::string> csvItems(const std::string& csv) {
       }
     }
     f.push_back(cur);
-    EXPECT_EQ(f.size(), 15u) << line;
-    if (f.size() == 15) out.push_back(f[1] + "|" + f[2] + "|" + f[5] + "|" + f[8] + "|" + f[10] + "|" + f[11]);
+    EXPECT_EQ(f.size(), 18u) << line;
+    if (f.size() == 18) out.push_back(f[1] + "|" + f[2] + "|" + f[5] + "|" + f[8] + "|" + f[10] + "|" + f[11]);
   }
   return out;
 }
