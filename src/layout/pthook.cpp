@@ -409,7 +409,8 @@ class Hook {
   }
 
   // REPLACE ... . is not applied here (the COPY stage applies it when it runs): said once,
-  // and every record collected while it is in force is marked. REPLACE OFF ends it.
+  // and every record collected while it is in force is marked (the one being collected when
+  // its 01 item is a group). REPLACE OFF ends it.
   void replaceStatement(const unsigned char* first, const unsigned char* end) {
     const std::string_view next = nextWordOrLiteral(first, end);
     if (sameWordAnyCase(next, "OFF")) {
@@ -421,7 +422,10 @@ class Hook {
     run_.console.display("REPLACE STATEMENT NOT APPLIED - REPLACE AT LINE " +
                          std::to_string(s_.replace.where.line) + " OF " + s_.replace.where.file);
     ++run_.notes.warnings;
-    if (s_.collector == CollectorState::Collecting) noteReplace();
+    // The structure being collected, when its 01 item is a group (members may follow).
+    if (s_.collector == CollectorState::Collecting && s_.table.itemCount > 0 &&
+        s_.table.entries[0].kind == 'G')
+      noteReplace();
   }
   void noteReplace() {
     s_.notes.add(s_.replace.where.file, s_.replace.where.line,

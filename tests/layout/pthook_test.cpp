@@ -230,7 +230,30 @@ TEST(PtHookCollector, FiveHundredItemsAndOverflow) {
   EXPECT_EQ(c.substr(0, c.find("   R")),
             f501 + " ignored - table overflow\n" + std::string("F502").append(26, ' ') +
                 " ignored - table overflow\n");
-  EXPECT_NE(c.find("Structure (Max) size is   499\n"), std::string::npos);
+  EXPECT_NE(c.find("Structure (Max) size is   499\n   R IS INCOMPLETE - MORE THAN 500 ITEMS, THE REST IGNORED\n"),
+            std::string::npos)
+      << c;
+}
+
+// A COPY that reaches the builder: the COPY stage's note, when it left one, gives the reason
+// and the place; the structure being collected is marked when its 01 item is a group.
+TEST(PtHookCollector, UnexpandedCopyMarksItsRecord) {
+  HookFeed feed;
+  feed.run().options.copyPath = {"books"};
+  feed.run().notes.unexpanded({"CUSTADDR", "lib/CUST.cpy", 12, "COPYBOOK CUSTADDR NOT FOUND"});
+  feed.send("01 R");
+  feed.send("05 A PIC X");
+  feed.send("COPY custaddr");  // the name in any case
+  feed.send("01 S PIC X");
+  feed.send("COPY OTHER");     // no note, and S is no group: said, and nothing marked
+  feed.sendEnd();
+  EXPECT_EQ(feed.console(),
+            "   R                              Structure (Max) size is     1\n"
+            "   R IS INCOMPLETE - COPYBOOK CUSTADDR NOT FOUND\n"
+            "COPYBOOK OTHER NOT EXPANDED - COPY AT LINE 0 OF \n"
+            "   S                              Structure (Max) size is     1\n"
+            "RECORDS: 2 LAID OUT, 1 INCOMPLETE; COPYBOOKS: 0 EXPANDED, 1 MISSING; WARNINGS: 0\n");
+  EXPECT_EQ(feed.run().notes.pending(), 0u);
 }
 
 TEST(PtHookCollector, NextStructureAfterAFullTable) {
