@@ -871,9 +871,8 @@ class Hook {
   [[gnu::noinline]] void complete() {
     layout::LayoutTable& t = s_.table;
     if (s_.pendingValue.active) valueWithoutPicture();
-    s_.inheritedDepth = 0;
-    s_.usageOnly = -1;
-    updateAttention();
+    updateAttention();  // (what the groups pass on ends with the next 01 level, which may be
+                        // the entry that completes this structure and have pushed its own)
     const bool exact = s_.options.apply(t, layout::layOutValues(t));
     if (s_.renamesCount != 0) placeRenames();
     s_.report.writeStructure(run_, t, exact);

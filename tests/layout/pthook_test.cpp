@@ -235,6 +235,23 @@ TEST(PtHookCollector, FiveHundredItemsAndOverflow) {
       << c;
 }
 
+// A usage on the 01 level is its members' too, also when that 01 completes the structure
+// before it.
+TEST(PtHookCollector, UsageOfTheRecordIsItsMembers) {
+  HookFeed feed;
+  feed.send("01 Q PIC X");
+  feed.send("01 R COMP");
+  feed.send("05 A PIC S9(4)");
+  feed.send("05 B PIC S9(9)");
+  feed.send("01 S COMP-3");
+  feed.send("05 C PIC S9(9)V99");
+  feed.sendEnd();
+  EXPECT_EQ(feed.console(),
+            "   Q                              Structure (Max) size is     1\n"
+            "   R                              Structure (Max) size is     6\n"
+            "   S                              Structure (Max) size is     6\n");
+}
+
 // A COPY that reaches the builder: the COPY stage's note, when it left one, gives the reason
 // and the place; the structure being collected is marked when its 01 item is a group.
 TEST(PtHookCollector, UnexpandedCopyMarksItsRecord) {
