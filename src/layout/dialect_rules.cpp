@@ -950,8 +950,7 @@ void RecordLayout::layOutRenames(int i) {
   }
   int thru = findNamed(d.renamesThru, d.renamesThruQualifier);
   if (thru < 0) {
-    renamesFound_[i] = false;
-    p.size = places_[from].size;
+    renamesFound_[i] = false;  // reported; size 0
     return;
   }
   p.size = std::max<std::int64_t>(0, places_[thru].offset + places_[thru].size - p.offset);

@@ -546,8 +546,10 @@ class Hook {
     const bool classic = s_.options.rules() == LayoutRules::Classic;
     bool general = false;
     // (A level 66 comes with RENAMES, a word of the general sizing.)
-    if (w.extended | s_.attention) [[unlikely]]
+    if (w.extended | s_.attention) [[unlikely]] {
       general = classic;
+      if (!classic && level == 66) renamesEntry(w.count);
+    }
     if (w.picture != 0 && !general) {
       const int at = w.picture + 1;
       const char* picture = w.word(w.is(at, "IS") ? at + 1 : at);
@@ -673,6 +675,16 @@ class Hook {
       s_.entryRenames = true;
       s_.entryFlagged = true;
     }
+  }
+
+  // A level-66 entry under the compiler rules, which place it themselves: what it renames,
+  // for the console line when they do not find it.
+  [[gnu::noinline]] void renamesEntry(int count) {
+    for (int i = 0; i < count; ++i) s_.wordViews[i] = trimmed(word(i + 1), kWordWidth);
+    describeEntry(std::span<const std::string_view>(s_.wordViews, static_cast<std::size_t>(count)),
+                  s_.general.description);
+    s_.entryRenames = true;
+    s_.entryFlagged = true;
   }
 
   // An entry without PICTURE: a VALUE on it is reported if it has no members.

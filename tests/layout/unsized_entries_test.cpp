@@ -122,6 +122,14 @@ TEST(UnsizedEntries, EachIsSaidSizedAndMarked) {
        "   R IS INCOMPLETE - A: SIGN SEPARATE ON AN UNSIGNED PICTURE, NO SIGN BYTE TAKEN\n" + summary1w,
        {{"R", 3}},
        {{"R", false}}},
+      {"RENAMES of what the record does not hold (mf places it, the builder says so)",
+       {"01  R.", "    05  A  PIC X(3).", "66  R1 RENAMES A THRU NONE."},
+       {"--rules", "mf"},
+       "RENAMES OBJECT NONE NOT FOUND, SIZE TAKEN AS 0 - R1 AT LINE n OF T.CBL\n"
+       "   R                              Structure (Max) size is     3\n"
+       "   R IS INCOMPLETE - R1: RENAMES OBJECT NONE NOT FOUND, SIZE TAKEN AS 0\n" + summary1w,
+       {{"R", 3}},
+       {{"R", false}}},
       {"a level number and its name both in area A: one entry, said so",
        {"01  R.", "       5 A PIC X(2).", "         05 B PIC X."},
        {},
