@@ -61,6 +61,10 @@ void LayoutOptions::begin(Run& run) {
   if (!layoutRulesByName(run.options.rules, rules_)) rules_ = LayoutRules::Classic;
   const bool exporting = !run.options.jsonFile.empty() || !run.options.csvFile.empty();
   describing_ = rules_ != LayoutRules::Classic || exporting;
+  if (describing_) {
+    layout_ = std::make_unique<RecordLayout>();
+    layout_->setConstants(constants_);
+  }
   if (!exporting) return;
   const std::string failed =
       export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
@@ -69,13 +73,13 @@ void LayoutOptions::begin(Run& run) {
 
 void LayoutOptions::describe(Run& run, RecordNotes& notes, int index, const char* const* words,
                              int count) {
-  if (index == 0) layout_.clear();
-  if (index != layout_.count()) return;  // out of step: nothing is described for this one
+  if (index == 0) layout_->clear();
+  if (index != layout_->count()) return;  // out of step: nothing is described for this one
   const int n = std::min(count, kMaxItems);
   for (int i = 0; i < n; ++i) words_[i] = trimmed(words[i], kWordWidth);
   ItemDescription d;
   describeEntry(std::span<const std::string_view>(words_, static_cast<std::size_t>(n)), d);
-  layout_.add(d);
+  layout_->add(d);
   if (rules_ == LayoutRules::Classic) return;  // the builder's general sizing reports
   PictureFacts facts;
   if (d.hasPicture) facts = pictureFacts(d.picture.view(), constants_);
@@ -85,17 +89,17 @@ void LayoutOptions::describe(Run& run, RecordNotes& notes, int index, const char
 }
 
 bool LayoutOptions::apply(LayoutTable& table, bool exact) {
-  if (!describing_ || layout_.count() != table.itemCount) return exact;
+  if (!describing_ || layout_->count() != table.itemCount) return exact;
   if (rules_ == LayoutRules::Classic) {
-    layout_.resolve();  // names for the export
+    layout_->resolve();  // names for the export
     return exact;
   }
-  layout_.layOut(rules_);
+  layout_->layOut(rules_);
   table.slackAfter = false;
   for (int i = 0; i < table.itemCount; ++i) {
     LayoutEntry& e = table.entries[i];
-    const ItemDescription& d = layout_.item(i);
-    const ItemPlacement& p = layout_.placement(i);
+    const ItemDescription& d = layout_->item(i);
+    const ItemPlacement& p = layout_->placement(i);
     e.kind = kindCode(p, d.sync);
     e.text[field::ItemKind] = e.kind;
     table.extraOf(e).usage = p.usage;
@@ -104,7 +108,7 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
     e.slack = p.slack;
     table.extra[i].slackAfter = p.slackAfter;
     if (p.slackAfter > 0) {
-      e.memberEnd = layout_.subtreeEnd(i);  // where the report shows it
+      e.memberEnd = layout_->subtreeEnd(i);  // where the report shows it
       table.slackAfter = true;
     }
     e.placed = true;
@@ -119,13 +123,13 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
     putDigits(e.text + field::CurrentStart, 5, e.currentStart);
     putDigits(e.text + field::SlackBytes, 5, e.slack);
   }
-  return exact && layout_.exact();
+  return exact && layout_->exact();
 }
 
 bool LayoutOptions::renamesFound(const LayoutTable& table, int index) const {
-  if (rules_ == LayoutRules::Classic || layout_.count() != table.itemCount || index >= layout_.count())
+  if (rules_ == LayoutRules::Classic || layout_->count() != table.itemCount || index >= layout_->count())
     return true;
-  return layout_.renamesFound(index);
+  return layout_->renamesFound(index);
 }
 
 void LayoutOptions::finish(Run& run) {
@@ -137,7 +141,7 @@ void LayoutOptions::finish(Run& run) {
 
 void LayoutOptions::exportStructure(Run& run, const LayoutTable& table, const RecordNotes& notes) {
   if (!export_.active() || table.itemCount == 0) return;
-  const bool described = layout_.count() == table.itemCount;
+  const bool described = layout_->count() == table.itemCount;
   const std::string_view record = trimmed(table.entries[0].dataName(), kWordWidth);
   export_.beginRecord(record, table.entries[0].size, notes);
   for (int i = 0; i < table.itemCount; ++i) {
@@ -150,12 +154,12 @@ void LayoutOptions::exportStructure(Run& run, const LayoutTable& table, const Re
     // The path: this item's name as the report shows it, then its groups.
     std::size_t len = std::min(r.name.size(), sizeof path_);
     std::memcpy(path_, r.name.data(), len);
-    if (described && layout_.placement(i).parent >= 0) {
+    if (described && layout_->placement(i).parent >= 0) {
       static constexpr char kOf[] = " OF ";
       if (len + 4 < sizeof path_) {
         std::memcpy(path_ + len, kOf, 4);
         len += 4;
-        len += layout_.qualifiedPath(layout_.placement(i).parent, path_ + len, sizeof path_ - len);
+        len += layout_->qualifiedPath(layout_->placement(i).parent, path_ + len, sizeof path_ - len);
       }
     }
     r.path = std::string_view(path_, len);
@@ -166,7 +170,7 @@ void LayoutOptions::exportStructure(Run& run, const LayoutTable& table, const Re
     const Usage usage = table.usage(i);
     r.usage = usageName(usage != Usage::Unset ? usage : usageOfKind(e.kind));
     if (described) {
-      const ItemDescription& d = layout_.item(i);
+      const ItemDescription& d = layout_->item(i);
       if (d.hasPicture) r.picture = d.picture.view();
       r.dependingOn = d.dependingOn.view();
       r.redefines = d.redefines.view();

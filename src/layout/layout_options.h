@@ -3,6 +3,7 @@
 // console stay as the classic rules make them.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "layout/dialect_rules.h"
@@ -24,10 +25,7 @@ class LayoutOptions {
   }
   LayoutRules rules() const { return rules_; }
   // The level-78 constants that repeat factors may name (kept by the builder).
-  void setConstants(const ConstantTable* constants) {
-    constants_ = constants;
-    layout_.setConstants(constants);
-  }
+  void setConstants(const ConstantTable* constants) { constants_ = constants; }
 
   // The entry just stored as table entry `index` (0 begins a structure), from its words: each a
   // 30-character field. Under the compiler rules, what they cannot size as written is
@@ -55,7 +53,7 @@ class LayoutOptions {
   bool describing_ = false;  // entries are described (rules other than classic, or an export)
   LayoutRules rules_ = LayoutRules::Classic;
   const ConstantTable* constants_ = nullptr;
-  RecordLayout layout_;
+  std::unique_ptr<RecordLayout> layout_;  // made by begin() when entries are described
   LayoutExport export_;
   std::string_view words_[kMaxItems];
   char path_[512];
