@@ -5,6 +5,7 @@
 #include "data/record_plan.h"
 #include "layout/dialect_rules.h"
 #include "layout/layout_table.h"
+#include "layout/record_notes.h"
 #include "runtime/bytes.h"
 
 namespace qm::data {
@@ -258,13 +259,20 @@ void buildRecord(const layout::LayoutTable& table, const RecordLayout* layout, b
 }
 
 void RecordCapture::structureLaidOut(const layout::LayoutTable& table, const RecordLayout* layout,
-                                     bool exact) {
+                                     bool exact, const layout::RecordNotes& notes) {
   if (table.itemCount == 0) return;
   const std::string name(trimmed(table.entries[0].dataName(), layout::kWordWidth));
   names_.push_back(name);
   if (found_ || (!wanted_.empty() && !sameName(name, wanted_))) return;
   found_ = true;
   buildRecord(table, layout, exact, conventions_, record_);
+  // A record that lost text, or holds an entry the rules could only guess at, would be read at
+  // offsets that are not the file's.
+  for (int i = 0; i < notes.count(); ++i)
+    record_.problems.push_back("it is incomplete: " + notes.note(i).reason);
+  if (notes.more() > 0)
+    record_.problems.push_back("it is incomplete for " + std::to_string(notes.more()) +
+                               " further reasons");
   record_.rules = rules_;
 }
 

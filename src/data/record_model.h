@@ -98,8 +98,8 @@ class RecordCapture : public layout::RecordSink {
   RecordCapture(std::string wanted, std::string rules, StorageConventions conventions)
       : wanted_(std::move(wanted)), rules_(std::move(rules)), conventions_(conventions) {}
 
-  void structureLaidOut(const layout::LayoutTable& table, const RecordLayout* layout,
-                        bool exact) override;
+  void structureLaidOut(const layout::LayoutTable& table, const RecordLayout* layout, bool exact,
+                        const layout::RecordNotes& notes) override;
 
   bool found() const { return found_; }
   DataRecord& record() { return record_; }

@@ -27,8 +27,9 @@ struct RunOptions {
   std::string strtableVariable;         // QUILLMAP_STRTABLE: when the folder has no STRTABLE.TXT
   std::string strtableInstalled;        // the copy installed beside the executable, after those
   std::vector<std::string> modulePath;  // --module-path, then QUILLMAP_MODULES: hook libraries
-  // The plain-item loop of the main processing; off, every item takes the general path (the
-  // output is the same, byte for byte: tests and fuzzing compare the two).
+  // The plain-item loop of the main processing and the layout builder's picture cache; off,
+  // every item takes the general path and every picture is sized anew (the output is the same,
+  // byte for byte: tests and fuzzing compare the two).
   bool fastPath = true;
   // Told of every laid-out structure instead of the report being written (quillmap data).
   layout::RecordSink* recordSink = nullptr;

@@ -26,12 +26,17 @@ inline std::int32_t saturated(std::int64_t v) {
 
 // What each character does, as bits: it counts a position, it sets the character, edited or
 // bit flag, or it needs a step of its own (V and the repeat factor).
-enum : std::uint8_t { kCounts = 1, kCharacter = 2, kEdited = 4, kBit = 8, kSpecial = 16 };
+// kUnusual marks what the original analyser counts but a compiler does not count that way:
+// lower-case symbols, P (no storage), N and G (two bytes a position); the caller that sizes
+// items is told of them (analyseNoting).
+enum : std::uint8_t { kCounts = 1, kCharacter = 2, kEdited = 4, kBit = 8, kUnusual = 16, kSpecial = 32 };
 
 struct SymbolTable {
   std::uint8_t bits[256];
   constexpr SymbolTable() : bits() {
     for (int c = 0; c < 256; ++c) bits[c] = kCounts | kCharacter;  // unrecognised
+    for (int c = 'a'; c <= 'z'; ++c) bits[c] = kCounts | kCharacter | kUnusual;
+    for (char c : {'P', 'N', 'G'}) bits[static_cast<unsigned char>(c)] = kCounts | kCharacter | kUnusual;
     bits[static_cast<unsigned char>(' ')] = 0;
     bits[static_cast<unsigned char>('S')] = 0;
     bits[static_cast<unsigned char>('9')] = kCounts;
@@ -79,11 +84,14 @@ inline std::int32_t withoutTrailingSpaces(const char* p, std::int32_t n) {
 }
 
 // The kind by the character, edited and bit flags (kCharacter, kEdited and kBit shifted down
-// by one): character before edited before bit string before numeric.
-inline constexpr char kKindOfFlags[] = "NCECBCEC";
+// by one): character before edited before bit string before numeric; in lower case with
+// kUnusual.
+inline constexpr char kKindOfFlags[] = "NCECBCECncecbcec";
 
-// The analysis, inline in the module, in analysePicture and in item sizing.
-inline PictureResult analyse(const char* picture, std::int32_t length) {
+// The analysis, inline in the module, in analysePicture and in item sizing. The kind comes in
+// lower case when the string holds a symbol marked kUnusual, a "(" without ")" or a repeat
+// factor with other characters than digits (a name); the counts are COBPIC's all the same.
+[[gnu::always_inline]] inline PictureResult analyseNoting(const char* picture, std::int32_t length) {
   const std::int32_t n = withoutTrailingSpaces(picture, length < 0 ? 0 : length);
   // All positions, and those on the current side of the point (before it until the first V,
   // then after it); at the first V the count before the point is kept in `integer`. They
@@ -126,9 +134,12 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
         repeat = repeat * 10 + (d - '0');
         if (repeat > kRepeatLimit) repeat = kRepeatLimit;
         anyDigit = true;
+      } else if (d != ' ') {
+        flags |= kUnusual;
       }
     }
     if (q + 1 != stop) ++q;  // onto the ")"
+    else flags |= kUnusual;  // no ")"
     if (!anyDigit) continue;  // the loop's advance moves past the ")"
     if (repeat > 0) {
       size += repeat - 1;
@@ -141,13 +152,19 @@ inline PictureResult analyse(const char* picture, std::int32_t length) {
       atPoint = size - current;
     }
   }
-  const char kind = kKindOfFlags[(flags >> 1) & 7];
+  const char kind = kKindOfFlags[(flags >> 1) & 15];
   const std::int64_t current = size - atPoint;
   const std::int64_t before = afterPoint ? integer : current, after = afterPoint ? current : 0;
   if ((size | before | after) <= kCountLimit)  // none negative: the usual picture, in one test
     return {kind, static_cast<std::int32_t>(before), static_cast<std::int32_t>(after),
             static_cast<std::int32_t>(size)};
   return {kind, saturated(before), saturated(after), saturated(size)};
+}
+
+inline PictureResult analyse(const char* picture, std::int32_t length) {
+  PictureResult r = analyseNoting(picture, length);
+  r.kind = static_cast<char>(r.kind & ~0x20);  // COBPIC's kinds are upper case
+  return r;
 }
 
 }  // namespace qm::cobpic_analysis

@@ -7,7 +7,7 @@ namespace qm {
 namespace {
 constexpr std::string_view kCsvHeader =
     "record,level,name,path,kind,type,usage,picture,start,offset,size,occurs,depending_on,"
-    "redefines,slack\n";
+    "redefines,slack,slack_after,complete,notes\n";
 }  // namespace
 
 std::string LayoutExport::open(const FileSystem& fs, const std::string& jsonName,
@@ -82,17 +82,39 @@ void LayoutExport::csvField(std::string_view text) {
   buf_ += '"';
 }
 
-void LayoutExport::beginRecord(std::string_view name, std::int64_t size) {
+void LayoutExport::beginRecord(std::string_view name, std::int64_t size,
+                               const layout::RecordNotes& notes) {
   if (inRecord_) endRecord();
   inRecord_ = true;
   firstItem_ = true;
+  // CSV: "true" or "false", then the notes as "file:line: reason", separated by " | ".
+  buf_.assign(notes.complete() ? "true," : "false,");
+  std::string joined;
+  for (int i = 0; i < notes.count(); ++i) {
+    const layout::RecordNote& n = notes.note(i);
+    if (i > 0) joined += " | ";
+    joined += n.file + ":" + std::to_string(n.line) + ": " + n.reason;
+  }
+  csvField(joined);
+  csvRecord_ = buf_;
   if (!json_.isOpen()) return;
   buf_.assign(firstRecord_ ? "\n    {\"name\": " : ",\n    {\"name\": ");
   firstRecord_ = false;
   jsonString(name);
   buf_ += ", \"size\": ";
   number(size);
-  buf_ += ", \"items\": [";
+  buf_ += notes.complete() ? ", \"complete\": true, \"notes\": [" : ", \"complete\": false, \"notes\": [";
+  for (int i = 0; i < notes.count(); ++i) {
+    const layout::RecordNote& n = notes.note(i);
+    buf_ += i > 0 ? ", {\"file\": " : "{\"file\": ";
+    jsonString(n.file);
+    buf_ += ", \"line\": ";
+    number(n.line);
+    buf_ += ", \"reason\": ";
+    jsonString(n.reason);
+    buf_ += '}';
+  }
+  buf_ += "], \"items\": [";
   json_.writeRaw(buf_);
 }
 
@@ -127,6 +149,8 @@ void LayoutExport::item(const ExportRow& r) {
     jsonOptional(r.redefines);
     buf_ += ", \"slack\": ";
     number(r.slack);
+    buf_ += ", \"slackAfter\": ";
+    number(r.slackAfter);
     buf_ += '}';
     json_.writeRaw(buf_);
   }
@@ -150,6 +174,10 @@ void LayoutExport::item(const ExportRow& r) {
     csvField(r.redefines);
     buf_ += ',';
     number(r.slack);
+    buf_ += ',';
+    number(r.slackAfter);
+    buf_ += ',';
+    buf_ += csvRecord_;
     buf_ += '\n';
     csv_.writeRaw(buf_);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/record_notes.h"
 #include "runtime/files.h"
 
 namespace qm {
@@ -29,6 +30,7 @@ struct ExportRow {
   std::int64_t size = 0;        // one occurrence
   std::int64_t occurs = 0;
   std::int64_t slack = 0;       // padding bytes just before the item
+  std::int64_t slackAfter = 0;  // padding at the end of each occurrence (a group of a table)
 };
 
 class LayoutExport {
@@ -44,7 +46,8 @@ class LayoutExport {
                    std::string_view rules);
   bool active() const { return json_.isOpen() || csv_.isOpen(); }
 
-  void beginRecord(std::string_view name, std::int64_t size);
+  // A record and what made it incomplete (no notes: it is complete).
+  void beginRecord(std::string_view name, std::int64_t size, const layout::RecordNotes& notes);
   void item(const ExportRow& row);
   void endRecord();
   // Ends an open record and the JSON document, and closes both files (safe to call again).
@@ -63,6 +66,7 @@ class LayoutExport {
   std::string jsonName_;
   std::string csvName_;
   std::string buf_;  // one line at a time, reused
+  std::string csvRecord_;  // the record's complete and notes fields, for each of its lines
   bool inRecord_ = false;
   bool firstRecord_ = true;
   bool firstItem_ = true;

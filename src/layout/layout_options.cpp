@@ -28,6 +28,19 @@ char kindCode(const ItemPlacement& p, bool sync) {
   return 'G';
 }
 
+// The usage an item of the classic kind `kind` is stored by.
+Usage usageOfKind(char kind) {
+  switch (kind) {
+    case 'B':
+    case 'S': return Usage::Binary;
+    case 'P': return Usage::Packed;
+    case 'F': return Usage::Float;
+    case 'I': return Usage::Index;
+    case 'A': return Usage::Pointer;
+    default: return Usage::Display;
+  }
+}
+
 ItemClass classOfCode(char kind) {
   switch (kind) {
     case 'C': return ItemClass::Character;
@@ -55,43 +68,57 @@ void LayoutOptions::begin(Run& run) {
   if (!viewFailed.empty()) fileWriteError(run, viewFailed);
   describing_ = rules_ != LayoutRules::Classic || exporting || sink_ || views_.active();
   feeding_ = exporting || views_.active();
+  if (describing_) {
+    layout_ = std::make_unique<RecordLayout>();
+    layout_->setConstants(constants_);
+  }
   if (!exporting) return;
   const std::string failed =
       export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
   if (!failed.empty()) fileWriteError(run, failed);
 }
 
-void LayoutOptions::describe(int index, const char* const* words, int count) {
+void LayoutOptions::describe(Run& run, RecordNotes& notes, int index, const char* const* words,
+                             int count) {
   if (views_.active()) views_.entryArrived(*run_, index);  // the listing and the page
-  if (index == 0) layout_.clear();
-  if (index != layout_.count()) return;  // out of step: nothing is described for this one
+  if (index == 0) layout_->clear();
+  if (index != layout_->count()) return;  // out of step: nothing is described for this one
   const int n = std::min(count, kMaxItems);
   for (int i = 0; i < n; ++i) words_[i] = trimmed(words[i], kWordWidth);
   ItemDescription d;
   describeEntry(std::span<const std::string_view>(words_, static_cast<std::size_t>(n)), d);
-  layout_.add(d);
+  layout_->add(d);
+  if (rules_ == LayoutRules::Classic) return;  // the builder's general sizing reports
+  PictureFacts facts;
+  if (d.hasPicture) facts = pictureFacts(d.picture.view(), constants_);
+  EntryProblem problems[8];
+  const int found = entryProblems(rules_, d, d.hasPicture ? &facts : nullptr, problems, 8);
+  for (int i = 0; i < found; ++i) warnEntry(run, &notes, d.name.view(), problems[i].text);
 }
 
 bool LayoutOptions::apply(LayoutTable& table, bool exact) {
-  if (!describing_ || layout_.count() != table.itemCount) {
-    if (sink_) sink_->structureLaidOut(table, nullptr, false);  // not described: a full table
-    return exact;
-  }
+  if (!describing_ || layout_->count() != table.itemCount) return exact;
   if (rules_ == LayoutRules::Classic) {
-    layout_.resolve();  // names and usages for the export
-    if (sink_) sink_->structureLaidOut(table, &layout_, exact);
+    layout_->resolve();  // names for the export
     return exact;
   }
-  layout_.layOut(rules_);
+  layout_->layOut(rules_);
+  table.slackAfter = false;
   for (int i = 0; i < table.itemCount; ++i) {
     LayoutEntry& e = table.entries[i];
-    const ItemDescription& d = layout_.item(i);
-    const ItemPlacement& p = layout_.placement(i);
+    const ItemDescription& d = layout_->item(i);
+    const ItemPlacement& p = layout_->placement(i);
     e.kind = kindCode(p, d.sync);
     e.text[field::ItemKind] = e.kind;
+    table.extraOf(e).usage = p.usage;
     e.size = p.size;
     e.firstStart = e.currentStart = p.offset + 1;
     e.slack = p.slack;
+    table.extra[i].slackAfter = p.slackAfter;
+    if (p.slackAfter > 0) {
+      e.memberEnd = layout_->subtreeEnd(i);  // where the report shows it
+      table.slackAfter = true;
+    }
     e.placed = true;
     if (e.hasOccurs && d.occursMax > 0) {
       e.occurs = d.occursMax;
@@ -104,8 +131,21 @@ bool LayoutOptions::apply(LayoutTable& table, bool exact) {
     putDigits(e.text + field::CurrentStart, 5, e.currentStart);
     putDigits(e.text + field::SlackBytes, 5, e.slack);
   }
-  if (sink_) sink_->structureLaidOut(table, &layout_, exact && layout_.exact());
-  return exact && layout_.exact();
+  return exact && layout_->exact();
+}
+
+bool LayoutOptions::renamesFound(const LayoutTable& table, int index) const {
+  if (rules_ == LayoutRules::Classic || layout_->count() != table.itemCount || index >= layout_->count())
+    return true;
+  return layout_->renamesFound(index);
+}
+
+bool LayoutOptions::toldSink(const LayoutTable& table, bool exact, const RecordNotes& notes) {
+  if (!sink_) return false;
+  // A table that overflowed is not described in full: the sink is told so by no layout.
+  const bool described = describing_ && layout_->count() == table.itemCount;
+  sink_->structureLaidOut(table, described ? layout_.get() : nullptr, exact, notes);
+  return true;
 }
 
 void LayoutOptions::finish(Run& run) {
@@ -118,13 +158,13 @@ void LayoutOptions::finish(Run& run) {
   if (!failed.empty()) fileWriteError(run, failed);
 }
 
-void LayoutOptions::exportItems(Run& run, const LayoutTable& table) {
+void LayoutOptions::exportItems(Run& run, const LayoutTable& table, const RecordNotes& notes) {
   const bool viewing = views_.active();  // the listing and the page
   if ((!export_.active() && !viewing) || table.itemCount == 0) return;
-  const bool described = layout_.count() == table.itemCount;
+  const bool described = layout_->count() == table.itemCount;
   const std::string_view record = trimmed(table.entries[0].dataName(), kWordWidth);
-  export_.beginRecord(record, table.entries[0].size);
-  if (viewing) views_.beginRecord(record, table.entries[0].size, table.notes);
+  export_.beginRecord(record, table.entries[0].size, notes);
+  if (viewing) views_.beginRecord(record, table.entries[0].size, notes);
   for (int i = 0; i < table.itemCount; ++i) {
     const LayoutEntry& e = table.entries[i];
     ExportRow r;
@@ -135,21 +175,23 @@ void LayoutOptions::exportItems(Run& run, const LayoutTable& table) {
     // The path: this item's name as the report shows it, then its groups.
     std::size_t len = std::min(r.name.size(), sizeof path_);
     std::memcpy(path_, r.name.data(), len);
-    if (described && layout_.placement(i).parent >= 0) {
+    if (described && layout_->placement(i).parent >= 0) {
       static constexpr char kOf[] = " OF ";
       if (len + 4 < sizeof path_) {
         std::memcpy(path_ + len, kOf, 4);
         len += 4;
-        len += layout_.qualifiedPath(layout_.placement(i).parent, path_ + len, sizeof path_ - len);
+        len += layout_->qualifiedPath(layout_->placement(i).parent, path_ + len, sizeof path_ - len);
       }
     }
     r.path = std::string_view(path_, len);
     const ItemClass cls = classOfCode(e.kind);
     r.kind = kindName(cls);
     r.type = typeText(cls);
+    // The usage the item is stored by: the one the sizing found, else the one its kind names.
+    const Usage usage = table.usage(i);
+    r.usage = usageName(usage != Usage::Unset ? usage : usageOfKind(e.kind));
     if (described) {
-      const ItemDescription& d = layout_.item(i);
-      r.usage = usageName(layout_.placement(i).usage);
+      const ItemDescription& d = layout_->item(i);
       if (d.hasPicture) r.picture = d.picture.view();
       r.dependingOn = d.dependingOn.view();
       r.redefines = d.redefines.view();
@@ -159,9 +201,10 @@ void LayoutOptions::exportItems(Run& run, const LayoutTable& table) {
     r.size = e.size;
     r.occurs = e.hasOccurs ? e.occurs : 0;
     r.slack = e.slack;
+    r.slackAfter = table.extraUsed ? table.extra[i].slackAfter : 0;
     export_.item(r);
     if (viewing)
-      views_.item(r, described ? ViewExtras{layout_.placement(i).parent, layout_.item(i).occursMin}
+      views_.item(r, described ? ViewExtras{layout_->placement(i).parent, layout_->item(i).occursMin}
                                : ViewExtras{});
   }
   export_.endRecord();

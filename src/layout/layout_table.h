@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "layout/record_notes.h"
+#include "layout/dialect_rules.h"
 
 namespace qm::layout {
 
@@ -112,7 +112,7 @@ struct LayoutItem {
 struct LayoutEntry {
   char text[field::EntryLength];
   int level;
-  char kind;
+  char kind;       // as the LayoutItem's ItemKind; also "F" float, "I" index, "A" pointer
   bool hasDigits;  // IntDigits and DecDigits are shown (an item with a numeric picture)
   bool hasOccurs;
   bool redefines;
@@ -176,9 +176,31 @@ struct LayoutTable {
   // entry itemCount, and in the last one when the table is full.
   LayoutEntry entries[kMaxItems + 1];
   int itemCount = 0;
-  // Whether the structure being collected is complete, and what it lost; shown by the
-  // listing and the page, and cleared once the structure has been written.
-  RecordNotes notes;
+
+  // Values that only some entries have, kept apart so that the usual entry stays small: the
+  // usage the general sizing or the compiler rules found (Unset: the one its kind names),
+  // and the padding at the end of each occurrence of a group (ibm tables).
+  struct Extra {
+    Usage usage = Usage::Unset;
+    std::int64_t slackAfter = 0;
+  };
+  Extra extra[kMaxItems + 1];
+  bool extraUsed = false;   // some entry has an Extra
+  bool slackAfter = false;  // some group has padding at the end of its occurrences
+
+  int indexOf(const LayoutEntry& e) const { return static_cast<int>(&e - entries); }
+  Extra& extraOf(const LayoutEntry& e) {
+    extraUsed = true;
+    return extra[indexOf(e)];
+  }
+  Usage usage(int i) const { return extraUsed ? extra[i].usage : Usage::Unset; }
+  // The structure is done with: no entry has an Extra.
+  void clearExtra() {
+    if (!extraUsed) return;
+    for (Extra& x : extra) x = Extra{};
+    extraUsed = false;
+    slackAfter = false;
+  }
 
   // Where the next item is built.
   LayoutEntry& next() { return entries[itemCount < kMaxItems ? itemCount : kMaxItems]; }

@@ -237,10 +237,11 @@ void appendRecordListing(const RecordView& v, std::string& out) {
     out += "LINE ";
     out += numberText(buf, v.items[0].line);
   }
-  if (v.notes && !v.notes->complete) out += ", INCOMPLETE";
+  if (v.notes && !v.notes->complete()) out += ", INCOMPLETE";
   out += '\n';
   if (v.notes) {
-    for (const RecordNote& n : v.notes->notes) {
+    for (int i = 0; i < v.notes->count(); ++i) {
+      const RecordNote& n = v.notes->note(i);
       out += "  NOTE: ";
       appendShown(out, n.reason);
       if (!n.file.empty() || n.line > 0) {
@@ -254,6 +255,11 @@ void appendRecordListing(const RecordView& v, std::string& out) {
         out += ')';
       }
       out += '\n';
+    }
+    if (v.notes->more() > 0) {
+      out += "  NOTE: AND ";
+      out += numberText(buf, v.notes->more());
+      out += " MORE\n";
     }
   }
 

@@ -238,7 +238,7 @@ void appendPageHead(std::string_view source, std::string_view rules, std::string
 }
 
 void appendRecordSection(const RecordView& v, int number, std::string& out) {
-  const bool complete = !v.notes || v.notes->complete;
+  const bool complete = !v.notes || v.notes->complete();
   out += "<section class=\"record\" id=\"r";
   appendNumber(out, number);
   out += '"';
@@ -266,7 +266,8 @@ void appendRecordSection(const RecordView& v, int number, std::string& out) {
   }
   out += "</p>\n<ul class=\"notes\">";
   if (v.notes) {
-    for (const RecordNote& n : v.notes->notes) {
+    for (int i = 0; i < v.notes->count(); ++i) {
+      const RecordNote& n = v.notes->note(i);
       out += "<li";
       attribute(out, "data-file", n.file);
       attribute(out, "data-line", n.line);

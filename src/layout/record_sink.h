@@ -11,15 +11,16 @@ class RecordLayout;
 namespace qm::layout {
 
 struct LayoutTable;
+class RecordNotes;
 
 class RecordSink {
  public:
   // `layout` holds the entries of `table` in the same order, laid out by the rules of the run
   // (positions and sizes also stand in `table`); it is null when the entries could not all be
   // described (the table overflowed). `exact` is false when a value reached the builder's
-  // limit.
-  virtual void structureLaidOut(const LayoutTable& table, const RecordLayout* layout,
-                                bool exact) = 0;
+  // limit; `notes` say why the record is incomplete, when it is.
+  virtual void structureLaidOut(const LayoutTable& table, const RecordLayout* layout, bool exact,
+                                const RecordNotes& notes) = 0;
 
  protected:
   ~RecordSink() = default;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -231,6 +232,78 @@ void Report::newPage(Run& run) {
   check(run);
 }
 
+void Report::removeStale(Run& run) {
+  if (open_ || !run.files.exists(kReportFile)) return;
+  bool removed;
+  if (MemoryFiles* memory = run.files.memory())
+    removed = memory->files.erase(kReportFile) > 0;
+  else
+    removed = std::remove(kReportFile) == 0;
+  if (removed) {
+    run.console.display("RECTABLE.DAT OF AN EARLIER RUN REMOVED, NO RECORD LAID OUT");
+  } else {
+    run.console.display("RECTABLE.DAT OF AN EARLIER RUN COULD NOT BE REMOVED, NO RECORD LAID OUT");
+    ++run.notes.warnings;
+  }
+}
+
+// The report lines of a structure. `kPadded`: a group has padding at the end of its
+// occurrences, shown after its last member.
+template <bool kPadded>
+void Report::writeLines(Run& run, const LayoutTable& table, int& lineCountOut) {
+  // The paging rule (the heading block, the end-of-page line and the line written at the
+  // opening are not counted); returns where the next line's text goes. The count is kept in
+  // a local, which the stores into the line cannot touch, and stored back at the end (a run
+  // ended on the way writes no more lines).
+  int lines = lineCountOut;
+  const auto startLine = [&]() -> char* {
+    if (lines > kLinesPerPage) {
+      newPage(run);
+      lines = 0;
+    }
+    ++lines;
+    return file_.lineText(kItemLineRoom);
+  };
+  const auto endLine = [&](std::size_t length) {
+    file_.endLine(length);
+    check(run);
+  };
+
+  // Level "01" as the two bytes of the level field, compared in one test.
+  std::uint16_t level01;
+  std::memcpy(&level01, "01", 2);
+  // The padded groups open at the entry being written.
+  int padded[kPadded ? kMaxItems : 1];
+  int open = 0;
+  for (int i = 0; i < table.itemCount; ++i) {
+    const LayoutEntry& e = table.entries[i];
+    std::uint16_t level;
+    std::memcpy(&level, e.text + field::Level, 2);
+    if (level == level01) {
+      startLine();
+      endLine(0);
+    }
+    if (e.slack > 0)  // only kind "S" has slack under the classic rules
+      endLine(itemLine(startLine(), e, true));
+    endLine(itemLine(startLine(), e, false));
+    if constexpr (kPadded) {
+      if (table.extra[i].slackAfter > 0 && e.memberEnd > i + 1) padded[open++] = i;
+      while (open > 0 && table.entries[padded[open - 1]].memberEnd == i + 1) {
+        // The padding as a slack line at the level of the item before it, at the end of the
+        // group's first occurrence.
+        const int g = padded[--open];
+        const LayoutEntry& group = table.entries[g];
+        LayoutEntry pad = e;
+        pad.slack = table.extra[g].slackAfter;
+        pad.firstStart = group.firstStart + group.size;
+        pad.hasOccurs = false;
+        endLine(itemLine(startLine(), pad, true));
+      }
+    }
+  }
+  lineCountOut = lines;
+}
+
 void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
   if (table.itemCount == 0) return;
   const LayoutEntry& top = table.entries[0];
@@ -249,39 +322,12 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
     run.console.display(std::string(trimmed(top.dataName(), kWordWidth)) +
                         " structure too large - sizes shown are not exact");
 
-  // The paging rule (the heading block, the end-of-page line and the line written at the
-  // opening are not counted); returns where the next line's text goes. The count is kept in
-  // a local, which the stores into the line cannot touch, and stored back at the end (a run
-  // ended on the way writes no more lines); a file not yet open counts as a full page.
+  // A file not yet open counts as a full page (see writeLines).
   int lines = open_ ? lineCount : kLinesPerPage + 1;
-  const auto startLine = [&]() -> char* {
-    if (lines > kLinesPerPage) {
-      newPage(run);
-      lines = 0;
-    }
-    ++lines;
-    return file_.lineText(kItemLineRoom);
-  };
-  const auto endLine = [&](std::size_t length) {
-    file_.endLine(length);
-    check(run);
-  };
-
-  // Level "01" as the two bytes of the level field, compared in one test.
-  std::uint16_t level01;
-  std::memcpy(&level01, "01", 2);
-  for (int i = 0; i < table.itemCount; ++i) {
-    const LayoutEntry& e = table.entries[i];
-    std::uint16_t level;
-    std::memcpy(&level, e.text + field::Level, 2);
-    if (level == level01) {
-      startLine();
-      endLine(0);
-    }
-    if (e.slack > 0)  // only kind "S" has slack under the classic rules
-      endLine(itemLine(startLine(), e, true));
-    endLine(itemLine(startLine(), e, false));
-  }
+  if (table.slackAfter) [[unlikely]]
+    writeLines<true>(run, table, lines);
+  else
+    writeLines<false>(run, table, lines);
   lineCount = lines;
 }
 

@@ -31,11 +31,17 @@ class Report {
   // reached the layout's limit, which the console is told.
   void writeStructure(Run& run, const LayoutTable& table, bool exact);
   void close() { file_.close(); }
+  // At the end of a run that laid out no record: a RECTABLE.DAT left by an earlier run is
+  // removed (and the console says so), so that no report of another program is taken for
+  // this one's.
+  void removeStale(Run& run);
   // After the last structure: the report's bytes written out, or run-time error 030.
   void finish(Run& run);
   bool isOpen() const { return open_; }
 
  private:
+  template <bool kPadded>
+  void writeLines(Run& run, const LayoutTable& table, int& lines);
   void newPage(Run& run);  // the file opened, or the page ended; then the heading block
   void check(Run& run);
 

@@ -10,6 +10,7 @@
 #include "layout/keywords.h"
 #include "layout/cobpic_analysis.h"
 #include "layout/layout_table.h"
+#include "layout/picture_cache.h"
 #include "runtime/bytes.h"
 #include "runtime/modules.h"
 
@@ -29,6 +30,7 @@ struct StatementWords {
   char usageKind = ' ';  // of the first COMPUTATIONAL, COMP, COMPUTATIONAL-3 or COMP-3: "B"
                          // binary, "P" packed
   bool sync = false;     // SYNCHRONISED, SYNCHRONIZED or SYNC
+  bool extended = false; // a word of the general sizing (Keyword::Extended)
   int occurs = 0;
   int depending = 0;
   int redefines = 0;
@@ -36,7 +38,7 @@ struct StatementWords {
   explicit StatementWords(const char** storage) : words(storage) {}
 
   // Word i, whose first four characters `head` may begin a keyword: noted if it is one.
-  void note(const char* w, std::uint32_t head, int i) {
+  [[gnu::always_inline]] void note(const char* w, std::uint32_t head, int i) {
     const Keyword k = keywordOf(w, head);
     switch (k) {
       case Keyword::None: break;
@@ -50,6 +52,7 @@ struct StatementWords {
       case Keyword::Occurs: first(occurs, i); break;
       case Keyword::Depending: first(depending, i); break;
       case Keyword::Redefines: first(redefines, i); break;
+      case Keyword::Extended: extended = true; break;
     }
   }
 
@@ -60,11 +63,15 @@ struct StatementWords {
   // word of the sentence, so no test is needed.
   const char* word(int i) const { return words[i - 1]; }
   // Inline, as the first character decides most tests; the keyword's length is taken only
-  // after it.
+  // after it. In any case.
   bool is(int i, const char* keyword) const {
     const char* w = word(i);
-    if (keyword[0] != '\0' && w[0] != keyword[0]) return false;
-    return isWord(w, kWordWidth, keyword);
+    if (keyword[0] != '\0' && (w[0] & 0xDF) != keyword[0]) return false;
+    return isKeywordAnyCase(w, keyword);
+  }
+  [[gnu::noinline]] static bool isKeywordAnyCase(const char* w, const char* keyword) {
+    return isWord(w, kWordWidth, keyword) ||
+           qm::sameWordAnyCase(trimmed(w, kWordWidth), std::string_view(keyword));
   }
 
   static constexpr char kBlankWord[kWordWidth + 1] = "                              ";
@@ -92,6 +99,9 @@ struct PictureCall {
   unsigned char integer[4], decimal[4], size[4];
   void* params[6];
   ModuleSite site{"COBPIC"};
+  // The analyses met so far, for the system's own analyser; null: every picture analysed (the
+  // run's fast paths are off).
+  PictureCache* cache = nullptr;
 
   PictureCall() : params{length, picture, &kind, integer, decimal, size} {}
   PictureCall(const PictureCall&) = delete;  // the list points into this one
@@ -105,8 +115,10 @@ inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
 void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
 }  // namespace sizing_detail
 
-// The kind, size and digit counts of the entry from COBPIC's results for its picture.
-inline void sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, LayoutEntry& item) {
+// The kind, size and digit counts of the entry from COBPIC's results for its picture. Returns
+// false when the result was reported on the console (a binary item of no digits or more than
+// 18).
+inline bool sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, LayoutEntry& item) {
   const char kind = r.kind;
   const std::int32_t intDigits = r.integerDigits;
   const std::int32_t decDigits = r.decimalDigits;
@@ -117,14 +129,14 @@ inline void sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, Lay
     case 'E':
       item.kind = 'C';
       item.size = pictureSize;
-      return;
+      return true;
     case 'B':
       item.kind = 'B';
       item.size = pictureSize / 8;
       item.hasDigits = true;  // shown as 17 and 00
       item.intDigits = 17;
       item.decDigits = 0;
-      return;
+      return true;
     default:
       break;
   }
@@ -142,6 +154,7 @@ inline void sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, Lay
       item.size = (kDigitTable[2 * (digits - 1)] - '0') * 10 + (kDigitTable[2 * (digits - 1) + 1] - '0');
     } else {
       sizing_detail::binaryOutOfRange(run, item, digits);
+      return false;
     }
   } else if (w.usage == 'P') {
     item.kind = 'P';
@@ -150,32 +163,71 @@ inline void sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, Lay
     item.kind = 'D';
     item.size = pictureSize;
   }
+  return true;
 }
+
+// COBPIC called for a 30-character picture: in place when the name finds the system's own
+// analyser (inline, the field's length known: the same results and return code as through its
+// six parameters, without their bytes), else by name with its six parameters. The kind comes
+// in lower case where cobpic_analysis::analyseNoting puts it so (for a module of another name:
+// the same test made on the string).
+PictureResult callOtherCobpic(Run& run, PictureCall& call, const char* picture);
+inline PictureResult callCobpic(Run& run, PictureCall& call, const char* picture) {
+  if (run.modules.moduleOf(call.site) == &cobpicModule) [[likely]] {
+    run.returnCode = 0;
+    return cobpic_analysis::analyseNoting(picture, kWordWidth);
+  }
+  return callOtherCobpic(run, call, picture);
+}
+
+// sizeItem for a picture the cache does not hold: sized as sizeItem sizes it, and kept.
+bool sizeAndKeep(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item, bool general);
 
 // Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
 // by name for its picture. A result that cannot be right is reported on the console. Inline
-// in the builder, which sizes every entry.
-inline void sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item) {
+// in the builder, which sizes every entry. Returns true, without sizing the entry, when the
+// picture holds what the original rules count otherwise than a compiler (see analyseNoting)
+// and `general` is set: the general sizing takes the entry then.
+[[gnu::always_inline]] inline bool sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item,
+                                             bool general) {
   if (w.picture == nullptr) {  // a group: sized by the structure layout
     item.kind = 'G';
-    return;
+    return false;
   }
-  if (run.modules.moduleOf(call.site) == &cobpicModule) {
-    // The system's own analyser, the module the name nearly always finds, run in place (inline,
-    // the field's length known): the same results and return code as through its six
-    // parameters, without their bytes.
-    run.returnCode = 0;
-    sizeFromPicture(run, w, cobpic_analysis::analyse(w.picture, kWordWidth), item);
-    return;
+  if (call.cache && run.modules.moduleOf(call.site) == &cobpicModule) [[likely]] {
+    // The system's analyser keeps no state: a picture sized before is sized the same again.
+    if (const SizedPicture* c = call.cache->find(w.picture, w.usage, w.sync)) [[likely]] {
+      run.returnCode = 0;
+      item.kind = c->kind;
+      item.size = c->size;
+      item.hasDigits = c->hasDigits;
+      item.intDigits = c->intDigits;
+      item.decDigits = c->decDigits;
+      return false;
+    }
+    return sizeAndKeep(run, call, w, item, general);
   }
-  // Every parameter is set again: the module called may have changed any of them.
-  putSigned32(call.length, kWordWidth);
-  std::memcpy(call.picture, w.picture, kWordWidth);
-  call.kind = ' ';
-  run.modules.call(call.site, call.params, std::size(call.params));
-  sizeFromPicture(
-      run, w, {call.kind, getSigned32(call.integer), getSigned32(call.decimal), getSigned32(call.size)},
-      item);
+  PictureResult r = callCobpic(run, call, w.picture);
+  if (r.kind >= 'a') [[unlikely]] {  // see analyseNoting
+    if (general) return true;
+    r.kind = static_cast<char>(r.kind - 'a' + 'A');
+  }
+  sizeFromPicture(run, w, r, item);
+  return false;
 }
+
+// The general sizing of an entry under the classic rules: what the original rules define
+// is sized as they define it, every other usage, picture symbol and clause as `--rules mf`
+// sizes it. `words` are the entry's words (trimmed), `inForce` the usage and `separateSign`
+// the SIGN SEPARATE of the groups around it. The problems found go to `problems` (at most
+// `capacity`); returns how many.
+struct GeneralEntry {
+  ItemDescription description;
+  bool sizedWithoutPicture = false;  // an item of a usage that needs no PICTURE (COMP-1 ...)
+  Usage usage = Usage::Display;      // the usage it is stored by
+};
+int sizeGeneral(Run& run, PictureCall& call, const ConstantTable* constants, GeneralEntry& entry,
+                Usage inForce, bool separateSign, LayoutEntry& item, EntryProblem* problems,
+                int capacity);
 
 }  // namespace qm::layout

@@ -201,7 +201,7 @@ class Layouter {
 
   // The nearest preceding item of that name at the same level; failing that, the first
   // preceding item of that name; -1 when there is none. Only an item already placed can be
-  // overlaid.
+  // overlaid. Names written in the same case are compared first, then in any case.
   int objectOf(int i) const {
     const LayoutEntry& x = e_[i];
     const char* name = x.text + field::ObjectName;
@@ -209,6 +209,16 @@ class Layouter {
       if (e_[j].level == x.level && std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) return j;
     for (int j = 0; j < i; ++j)
       if (std::memcmp(e_[j].dataName(), name, kWordWidth) == 0) return j;
+    return objectInAnyCase(i);
+  }
+  [[gnu::noinline]] int objectInAnyCase(int i) const {
+    const LayoutEntry& x = e_[i];
+    const std::string_view name(x.text + field::ObjectName, kWordWidth);
+    const auto same = [&](int j) { return sameWordAnyCase(std::string_view(e_[j].dataName(), kWordWidth), name); };
+    for (int j = i - 1; j >= 0; --j)
+      if (e_[j].level == x.level && same(j)) return j;
+    for (int j = 0; j < i; ++j)
+      if (same(j)) return j;
     return -1;
   }
 

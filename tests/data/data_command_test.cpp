@@ -90,13 +90,16 @@ TEST(DataCommand, QuietLayoutRunAndNoFileBeyondTheOnesNamed) {
 }
 
 TEST(DataCommand, RecordsItCannotPlaceAreRefused) {
-  // DBCS text: the rules here give PIC G one byte a position, its storage takes two; every
-  // offset after it would be wrong.
+  // DBCS text: GnuCOBOL's rules have no PIC G, so the layout can only guess at its size and
+  // marks the record; a record so marked is never read.
   const auto g = runData({"01 R.", "   05 A PIC G(2).", "   05 B PIC X."}, "", {"--check"});
   EXPECT_EQ(g.exitCode, 3);
   EXPECT_EQ(g.errors,
-            "quillmap data: R cannot be read by the mf rules: A (PIC G(2) DISPLAY) is 2 bytes "
-            "under these rules, but its storage form takes 4\n");
+            "PICTURE G NOT IN THE MF RULES, TAKEN AS 2 BYTES A POSITION - A AT LINE 2 OF REC.CPY\n"
+            "   R IS INCOMPLETE - A: PICTURE G NOT IN THE MF RULES, TAKEN AS 2 BYTES A POSITION\n"
+            "RECORDS: 1 LAID OUT, 1 INCOMPLETE; COPYBOOKS: 0 EXPANDED, 0 MISSING; WARNINGS: 1\n"
+            "quillmap data: R cannot be read by the mf rules: it is incomplete: A: PICTURE G NOT "
+            "IN THE MF RULES, TAKEN AS 2 BYTES A POSITION\n");
   const auto several = runBinary(
       {"data", "--copybook", "--check", "REC.CPY", "D"},
       {{"STRTABLE.TXT", qmtest::projectFile("data/STRTABLE.TXT")},

@@ -1,8 +1,9 @@
-// The compiler rules against the compiler: random record structures are compiled with GnuCOBOL
-// (`cobc -std=mf` and `cobc -std=ibm`) into small programs that print every item's offset (a C
-// helper gets the record and the item by reference) and length. The same structures are laid
-// out by the engine from their words, and the same programs are read by the whole tool with
-// `--rules mf` (or `ibm`) and `--json`. Skipped where cobc is not installed.
+// The GnuCOBOL rules against the compiler: random record structures are compiled with GnuCOBOL
+// (`cobc -std=mf` for `--rules mf`, `cobc -std=ibm` for `--rules gnucobol-ibm`) into small
+// programs that print every item's offset (a C helper gets the record and the item by
+// reference) and length. The same structures are laid out by the engine from their words, and
+// the same programs are read by the whole tool with those rules and `--json`. Skipped where
+// cobc is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ constexpr const char* kOdoRunTimeAddress = "odo-run-time-address";
 // engine gives such a RENAMES the length 0. Its start is still compared.
 constexpr const char* kRenamesNegativeLength = "renames-negative-length";
 
+// Whether the entry's text holds `word` (upper case) in any case.
+bool holds(const std::string& text, const std::string& word) {
+  std::string upper = text;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find(word) != std::string::npos;
+}
+
 // Whether item j falls under a known divergence; `sizeOnly` when only its length does.
 const char* divergence(const qmtest::GeneratedRecord& rec, const qm::RecordLayout& layout, int j,
                        bool& sizeOnly) {
@@ -56,10 +64,10 @@ const char* divergence(const qmtest::GeneratedRecord& rec, const qm::RecordLayou
   };
   int odo = -1;
   for (int k = 0; k < n; ++k)
-    if (rec.entries[k].text.find(" DEPENDING ON ") != std::string::npos) odo = k;
+    if (holds(rec.entries[k].text, " DEPENDING ON ")) odo = k;
   auto disturbed = [&](int upTo) {
     for (int k = 0; k < upTo; ++k)
-      if (rec.entries[k].text.find(" REDEFINES ") != std::string::npos ||
+      if (holds(rec.entries[k].text, " REDEFINES ") ||
           layout.placement(k).slack > 0)
         return true;
     return false;
@@ -86,6 +94,9 @@ std::string programText(const std::vector<qmtest::GeneratedRecord>& records, int
   std::vector<std::string> out = {"       IDENTIFICATION DIVISION.",
                                   "       PROGRAM-ID. DIFF" + std::to_string(programNo) + ".",
                                   "       DATA DIVISION.", "       WORKING-STORAGE SECTION."};
+  for (const auto& rec : records)
+    for (const auto& [name, value] : rec.constants)
+      qmtest::appendEntryLines("78 " + name + " VALUE " + std::to_string(value), out);
   for (const auto& rec : records)
     for (const auto& e : rec.entries) qmtest::appendEntryLines(e.text, out);
   for (const auto& rec : records)
@@ -133,6 +144,7 @@ class DialectDiff : public ::testing::TestWithParam<const char*> {};
 TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   if (!haveCobc()) GTEST_SKIP() << "cobc (GnuCOBOL) not found: the differential test is skipped";
   const std::string dialect = GetParam();
+  const std::string standard = dialect == "gnucobol-ibm" ? "ibm" : dialect;  // cobc's -std
   qm::LayoutRules rules;
   ASSERT_TRUE(qm::layoutRulesByName(dialect, rules));
 
@@ -156,7 +168,7 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   // Compile and run all programs in parallel.
   std::string script = "cd '" + dir.string() + "' && for i in $(seq 0 " +
                        std::to_string(programs - 1) +
-                       "); do ( cobc -x -std=" + dialect +
+                       "); do ( cobc -x -std=" + standard +
                        " -w p$i.cbl helper.c -o p$i >p$i.err 2>&1 && ./p$i >p$i.out 2>>p$i.err;"
                        " echo $? >p$i.rc ) & done; wait";
   ASSERT_EQ(std::system(script.c_str()), 0);
@@ -212,6 +224,9 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
         mismatches.push_back(rec.name + ": the tool's JSON does not list its " +
                              std::to_string(rec.entries.size()) + " items");
       layout->clear();
+      qm::ConstantTable constants;
+      for (const auto& [name, value] : rec.constants) constants.define(name, value);
+      layout->setConstants(&constants);
       std::vector<std::vector<std::string>> words;
       for (const auto& e : rec.entries) {
         auto w = qmtest::entryWords(e.text);
@@ -276,6 +291,12 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
               dialect.c_str(), compared, items, toolItems, mismatches.size(), left.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "ibm"));
+INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "gnucobol-ibm"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -93,6 +93,34 @@ TEST(LayoutEndToEnd, WorkedExampleRedefinesAndOccurs) {
             std::string::npos);
 }
 
+// Pages run on from one structure to the next: the second structure crosses the page
+// boundary after the page's 57th line (its blank line and 01 included), and the report ends
+// without an end-of-page line.
+TEST(LayoutEndToEnd, TwoStructuresAcrossAPageBoundary) {
+  std::vector<std::string> data = {"01  R1."};
+  std::vector<std::string> page1 = {"", reportLine("01", "R1", "GROUP", "1", "40")};
+  for (int i = 1; i <= 40; ++i) {
+    data.push_back("    05  A" + std::to_string(i) + " PIC X.");
+    page1.push_back(reportLine("05", "A" + std::to_string(i), "CHARACTER", std::to_string(i), "1"));
+  }
+  data.push_back("01  R2.");
+  page1.push_back("");
+  page1.push_back(reportLine("01", "R2", "GROUP", "1", "30"));
+  std::vector<std::string> page2;
+  for (int i = 1; i <= 15; ++i) {
+    data.push_back("    05  B" + std::to_string(i) + " PIC XX.");
+    (page1.size() < 57 ? page1 : page2)
+        .push_back(reportLine("05", "B" + std::to_string(i), "CHARACTER", std::to_string(2 * i - 1), "2"));
+  }
+  ASSERT_EQ(page1.size(), 57u);
+  ASSERT_EQ(page2.size(), 2u);
+  RunResult r = run(program(data));
+  EXPECT_EQ(r.console, consoleOf({"   R1                             Structure (Max) size is    40",
+                                  "   R2                             Structure (Max) size is    30",
+                                  "END OF DATA DIVISION"}));
+  EXPECT_EQ(r.files["RECTABLE.DAT"], reportOf(page1) + "\nEND OF PAGE\r" + reportOf(page2));
+}
+
 TEST(LayoutEndToEnd, SourceWithoutStatementsIsReadToItsEnd) {
   RunResult r = run(program({"01  R.", "    05  A PIC X(3).", "    05  B PIC 9(4) COMP.",
                              "    77  W PIC X.", "01  S PIC X(7)."},

@@ -41,7 +41,10 @@ TEST(LayoutExport, WritesBothFormatsAndTheJsonMatchesTheSchema) {
   qm::FileSystem fs(&mem);
   qm::LayoutExport out;
   ASSERT_EQ(out.open(fs, "l.json", "l.csv", "mf"), "");
-  out.beginRecord("REC", 12);
+  qm::layout::RecordNotes notes;
+  notes.add("P.cbl", 12, "COPYBOOK CUSTREC NOT FOUND");
+  notes.add("lib/A.cpy", 3, "X: USAGE COMP-9 NOT KNOWN, TAKEN AS DISPLAY");
+  out.beginRecord("REC", 12, notes);
   qm::ExportRow group = row("REC", 0, 12);
   group.level = "01";
   group.path = "REC";
@@ -53,11 +56,12 @@ TEST(LayoutExport, WritesBothFormatsAndTheJsonMatchesTheSchema) {
   t.occurs = 3;
   t.dependingOn = "N";
   t.slack = 2;
+  t.slackAfter = 1;
   t.kind = "packed";
   t.type = "";
   out.item(t);
   out.endRecord();
-  out.beginRecord("EMPTY", 0);
+  out.beginRecord("EMPTY", 0, qm::layout::RecordNotes{});
   out.close();
 
   const std::string& json = mem.files["l.json"];
@@ -69,12 +73,22 @@ TEST(LayoutExport, WritesBothFormatsAndTheJsonMatchesTheSchema) {
   EXPECT_EQ(item.get("occurs")->integer, 3);
   EXPECT_EQ(item.get("redefines")->kind, Value::Null);
   EXPECT_EQ(item.get("picture")->text, "ZZ,ZZ9");
+  EXPECT_EQ(item.get("slackAfter")->integer, 1);
+  const Value& rec = doc.get("records")->items[0];
+  EXPECT_FALSE(rec.get("complete")->boolean);
+  ASSERT_EQ(rec.get("notes")->items.size(), 2u);
+  EXPECT_EQ(rec.get("notes")->items[1].get("file")->text, "lib/A.cpy");
+  EXPECT_EQ(rec.get("notes")->items[1].get("line")->integer, 3);
+  EXPECT_EQ(rec.get("notes")->items[1].get("reason")->text, "X: USAGE COMP-9 NOT KNOWN, TAKEN AS DISPLAY");
+  EXPECT_TRUE(doc.get("records")->items[1].get("complete")->boolean);
 
   EXPECT_EQ(mem.files["l.csv"],
             "record,level,name,path,kind,type,usage,picture,start,offset,size,occurs,"
-            "depending_on,redefines,slack\n"
-            "REC,01,REC,REC,group,GROUP,DISPLAY,,1,0,12,,,,0\n"
-            "REC,05,\"T\"\"Q\",X OF REC,packed,,DISPLAY,\"ZZ,ZZ9\",3,2,4,3,N,,2\n");
+            "depending_on,redefines,slack,slack_after,complete,notes\n"
+            "REC,01,REC,REC,group,GROUP,DISPLAY,,1,0,12,,,,0,0,false,\"P.cbl:12: COPYBOOK CUSTREC NOT "
+            "FOUND | lib/A.cpy:3: X: USAGE COMP-9 NOT KNOWN, TAKEN AS DISPLAY\"\n"
+            "REC,05,\"T\"\"Q\",X OF REC,packed,,DISPLAY,\"ZZ,ZZ9\",3,2,4,3,N,,2,1,false,\"P.cbl:12: "
+            "COPYBOOK CUSTREC NOT FOUND | lib/A.cpy:3: X: USAGE COMP-9 NOT KNOWN, TAKEN AS DISPLAY\"\n");
 }
 
 TEST(LayoutExport, DocumentIsCompleteWhenTheRunEndsInsideARecordOrBeforeAny) {
@@ -85,7 +99,7 @@ TEST(LayoutExport, DocumentIsCompleteWhenTheRunEndsInsideARecordOrBeforeAny) {
       qm::LayoutExport out;
       ASSERT_EQ(out.open(fs, "l.json", "", "classic"), "");
       if (records) {
-        out.beginRecord("REC", 1);
+        out.beginRecord("REC", 1, qm::layout::RecordNotes{});
         qm::ExportRow r = row("A", 0, 1);
         r.record = "R\xE9";  // a Latin-1 byte stays valid UTF-8 JSON
         out.item(r);

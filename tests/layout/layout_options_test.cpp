@@ -104,8 +104,8 @@ std::vector<std::string> csvItems(const std::string& csv) {
       }
     }
     f.push_back(cur);
-    EXPECT_EQ(f.size(), 15u) << line;
-    if (f.size() == 15) out.push_back(f[1] + "|" + f[2] + "|" + f[5] + "|" + f[8] + "|" + f[10] + "|" + f[11]);
+    EXPECT_EQ(f.size(), 18u) << line;
+    if (f.size() == 18) out.push_back(f[1] + "|" + f[2] + "|" + f[5] + "|" + f[8] + "|" + f[10] + "|" + f[11]);
   }
   return out;
 }
@@ -137,7 +137,7 @@ const std::vector<std::string> kMixed = {
 };
 
 TEST(LayoutOptions, ExportLeavesTheClassicReportAndConsoleAsTheyWere) {
-  for (std::string rules : {"classic", "mf", "ibm"}) {
+  for (std::string rules : {"classic", "mf", "ibm", "gnucobol-ibm"}) {
     auto plain = run(source(kMixed), rules, false);
     auto exported = run(source(kMixed), rules, true);
     EXPECT_EQ(exported.console, plain.console) << rules;
@@ -152,7 +152,7 @@ TEST(LayoutOptions, ExportLeavesTheClassicReportAndConsoleAsTheyWere) {
 }
 
 TEST(LayoutOptions, JsonAndCsvHoldTheReportsItemsForEveryRules) {
-  for (std::string rules : {"classic", "mf", "ibm"}) {
+  for (std::string rules : {"classic", "mf", "ibm", "gnucobol-ibm"}) {
     auto r = run(source(kMixed), rules, true);
     ASSERT_EQ(r.exitCode, 0) << r.console;
     expectValid(r.files["out.json"]);
@@ -185,6 +185,35 @@ TEST(LayoutOptions, CompilerRulesInTheReport) {
   // ibm: 2-4-8 binary sizes.
   auto i = reportItems(run(source(kMixed), "ibm", false).files["RECTABLE.DAT"]);
   EXPECT_EQ(i[2], "05|A-COUNT|BINARY|11|4|");
+}
+
+// ibm: the padding at the end of each occurrence of a table shows as a slack line after the
+// table's last member, and as the table's slackAfter in JSON and slack_after in CSV.
+TEST(LayoutOptions, IbmTablePaddingInTheReportAndTheExports) {
+  const std::vector<std::string> work = {
+      "01  WORK-RECORD.", "    05  WORK-CODE  PIC X.", "    05  COMP-TABLE OCCURS 10 TIMES.",
+      "        10  COMP-TYPE  PIC X.", "        10  COMP-PAY   PIC S9(4)V99 COMP SYNC.",
+      "        10  COMP-HRS   PIC S9(3) COMP SYNC.", "        10  COMP-NAME  PIC X(5).",
+      "    05  WORK-END   PIC X."};
+  auto r = run(source(work), "ibm", true);
+  const std::string& report = r.files["RECTABLE.DAT"];
+  const std::string name = "\n  10  COMP-NAME                        CHARACTER     11         5\r";
+  const std::string pad = "\n  10  (slack bytes)                    CHARACTER     16         2\r";
+  EXPECT_NE(report.find(name + pad + "\n  05  WORK-END                         CHARACTER    162         1\r"),
+            std::string::npos)
+      << report;
+  Value doc = Parser(r.files["out.json"]).parse();
+  EXPECT_EQ(doc.get("rules")->text, "ibm");
+  const auto& items = doc.get("records")->items[0].get("items")->items;
+  EXPECT_EQ(items[2].get("slackAfter")->integer, 2);
+  EXPECT_EQ(items[2].get("size")->integer, 16);
+  EXPECT_EQ(items[4].get("slack")->integer, 2);
+  expectValid(r.files["out.json"]);
+  EXPECT_NE(r.files["out.csv"].find(",COMP-TABLE,COMP-TABLE OF WORK-RECORD,group,GROUP,DISPLAY,,2,1,16,10,,,0,2,true,"),
+            std::string::npos)
+      << r.files["out.csv"];
+  EXPECT_EQ(Parser(run(source(work), "gnucobol-ibm", true).files["out.json"]).parse().get("rules")->text,
+            "gnucobol-ibm");
 }
 
 TEST(LayoutOptions, FilesAreCompleteWhenTheRunEndsAtTheProcedureDivisionOrAtTheEndOfInput) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "layout/layout_support.h"
 
@@ -34,16 +35,15 @@ std::string item(const std::string& level, const std::string& name, const Fields
   return t;
 }
 
-TEST(PtHookIntake, WorkedExampleAcctBal) {
-  EXPECT_EQ(itemText("05 ACCT-BAL PIC S9(7)V99 COMP-3 OCCURS 12"),
-            item("05", "ACCT-BAL", {"P", "00005", "0702", "00012"}));
-}
-
-TEST(PtHookIntake, ClausesAndNames) {
+// Each sentence and the LayoutItem it becomes (the worked example first).
+TEST(PtHookIntake, ItemFieldsFromTheSentence) {
+  std::string many = "05 A PIC S9(8) VALUE";
+  for (int i = 0; i < 20; ++i) many += " X";
   struct Case {
-    const char* sentence;
+    std::string sentence;
     std::string expected;
   } cases[] = {
+      {"05 ACCT-BAL PIC S9(7)V99 COMP-3 OCCURS 12", item("05", "ACCT-BAL", {"P", "00005", "0702", "00012"})},
       {"05 T PIC X OCCURS 1 TO 10 TIMES DEPENDING ON N", item("05", "T", {"C", "00001", "    ", "00010", "NY", "N"})},
       {"05 T PIC X OCCURS 1 TO 10 DEPENDING N REDEFINES Q", item("05", "T", {"C", "00001", "    ", "00010", "YY", "Q"})},
       // Without m TO n the count is the word after OCCURS.
@@ -63,15 +63,57 @@ TEST(PtHookIntake, ClausesAndNames) {
       {"05 A PIC 9(5) COMP-3", item("05", "A", {"P", "00003", "0500"})},
       {"05 A PIC 9(6) COMPUTATIONAL-3", item("05", "A", {"P", "00004", "0600"})},
       {"05 A PIC ZZ9.99", item("05", "A", {"C", "00006"})},
-      {"05 A USAGE INDEX", item("05", "A", {"G"})},
+      // Clauses beyond the twentieth word count.
+      {many + " COMP SYNC OCCURS 3", item("05", "A", {"S", "00004", "0800", "00003"})},
+      // A clause word that would come after the sentence's last counts as blank (a blank
+      // count is 0, a blank picture is analysed as it stands).
+      {"05 A PIC X OCCURS", item("05", "A", {"C", "00001", "    ", "00000"})},
+      {"05 A PIC X OCCURS 1 TO", item("05", "A", {"C", "00001", "    ", "00001"})},
+      {"05 A PIC X OCCURS 5 DEPENDING", item("05", "A", {"C", "00001", "    ", "00005", "NY"})},
+      {"05 A PIC X OCCURS 5 DEPENDING ON", item("05", "A", {"C", "00001", "    ", "00005", "NY"})},
+      {"05 A REDEFINES", item("05", "A", {"G", "     ", "    ", "     ", "Y "})},
+      {"05 A PIC", item("05", "A", {"D", "00000", "0000"})},
+      {"05 A PIC IS", item("05", "A", {"D", "00000", "0000"})},
+      {"05 A", item("05", "A", {"G"})},
+      {"05", item("05", "", {"G"})},
+      // Keywords in any case; the name as written.
+      {"05 acct-bal pic s9(7)v99 comp-3 occurs 12", item("05", "acct-bal", {"P", "00005", "0702", "00012"})},
+      {"05 a Pic Is 9(4) Comp Sync", item("05", "a", {"S", "00004", "0400"})},
+      {"05 b picture x(3) redefines a", item("05", "b", {"C", "00003", "    ", "     ", "Y ", "a"})},
+      // Decided departures from the original rules, which sized these as groups of 0 bytes
+      // or as DISPLAY: the usages they do not define are sized as --rules mf sizes them.
+      {"05 A USAGE INDEX", item("05", "A", {"I", "00004"})},
+      {"05 A COMP-1", item("05", "A", {"F", "00004"})},
+      {"05 A COMP-2", item("05", "A", {"F", "00008"})},
+      {"05 A POINTER", item("05", "A", {"A", "00008"})},
+      {"05 A PIC S9(4) BINARY", item("05", "A", {"B", "00002", "0400"})},
+      {"05 A PIC 9(9) COMP-5 SYNC", item("05", "A", {"S", "00004", "0900"})},
+      {"05 A PIC S9(7) PACKED-DECIMAL", item("05", "A", {"P", "00004", "0700"})},
+      {"05 A PIC S9(5) SIGN LEADING SEPARATE", item("05", "A", {"D", "00006", "0500"})},
+      {"05 A PIC 9(3)PP", item("05", "A", {"D", "00003", "0300"})},
+      {"05 A PIC 9(4)P COMP", item("05", "A", {"B", "00002", "0400"})},
+      {"05 A PIC N(4)", item("05", "A", {"C", "00008"})},
   };
   for (const Case& c : cases) EXPECT_EQ(itemText(c.sentence), c.expected) << c.sentence;
 }
 
-TEST(PtHookIntake, ClausesBeyondTheTwentiethWord) {
-  std::string s = "05 A PIC S9(8) VALUE";
-  for (int i = 0; i < 20; ++i) s += " X";
-  EXPECT_EQ(itemText(s + " COMP SYNC OCCURS 3"), item("05", "A", {"S", "00004", "0800", "00003"}));
+// The original rules' digit table for COMP, signed and unsigned alike (Part of the rules
+// this system is built on); with SYNC 4 bytes up to 9 digits, else 8.
+TEST(PtHookIntake, DefaultBinarySizesByDigits) {
+  const int bytes[18] = {1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8};
+  for (int d = 1; d <= 18; ++d) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02d00", d);
+    const std::string n = std::to_string(d);
+    const std::string size = "0000" + std::to_string(bytes[d - 1]);
+    for (const std::string sign : {"", "S"}) {
+      EXPECT_EQ(itemText("05 A PIC " + sign + "9(" + n + ") COMP"), item("05", "A", {"B", size, digits}))
+          << sign << d;
+      EXPECT_EQ(itemText("05 A PIC " + sign + "9(" + n + ") COMP SYNC"),
+                item("05", "A", {"S", d > 9 ? "00008" : "00004", digits}))
+          << sign << d;
+    }
+  }
 }
 
 TEST(PtHookIntake, CountsThatCannotBeRight) {
@@ -90,26 +132,6 @@ TEST(PtHookIntake, CountsThatCannotBeRight) {
   EXPECT_NE(c.find("C binary digit count out of range - size taken as 8\n"), std::string::npos);
   EXPECT_NE(c.find("D binary digit count out of range - size taken as 1\n"), std::string::npos);
   EXPECT_NE(c.find(item("05", "E", {"C", "00001", "    ", "12345"})), std::string::npos);
-}
-
-// A clause whose word would come after the sentence's last: the missing word counts as blank
-// (a blank count is 0, a blank picture is analysed as it stands).
-TEST(PtHookIntake, ClauseWordsPastTheSentencesEnd) {
-  struct Case {
-    const char* sentence;
-    std::string expected;
-  } cases[] = {
-      {"05 A PIC X OCCURS", item("05", "A", {"C", "00001", "    ", "00000"})},
-      {"05 A PIC X OCCURS 1 TO", item("05", "A", {"C", "00001", "    ", "00001"})},
-      {"05 A PIC X OCCURS 5 DEPENDING", item("05", "A", {"C", "00001", "    ", "00005", "NY"})},
-      {"05 A PIC X OCCURS 5 DEPENDING ON", item("05", "A", {"C", "00001", "    ", "00005", "NY"})},
-      {"05 A REDEFINES", item("05", "A", {"G", "     ", "    ", "     ", "Y "})},
-      {"05 A PIC", item("05", "A", {"D", "00000", "0000"})},
-      {"05 A PIC IS", item("05", "A", {"D", "00000", "0000"})},
-      {"05 A", item("05", "A", {"G"})},
-      {"05", item("05", "", {"G"})},
-  };
-  for (const Case& c : cases) EXPECT_EQ(itemText(c.sentence), c.expected) << c.sentence;
 }
 
 // The words are taken two entries at a time: batches of words without separators, of either
@@ -149,7 +171,6 @@ TEST(PtHookCollector, SentencesThatAreNotEntries) {
   HookFeed feed;
   feed.send("FD CUSTOMER-FILE");
   feed.send("WORKING-STORAGE SECTION");
-  feed.send("05 COPY X");
   feed.send("77 W PIC X");
   feed.send("88 FLAG VALUE 1");
   EXPECT_EQ(feed.console(), "");
@@ -167,7 +188,7 @@ TEST(PtHookCollector, StructureWithSkippedEntriesReportedOnce) {
   feed.send("05 A PIC X(2)");
   feed.send("77 W PIC X(50)");
   feed.send("88 FLAG VALUE 1");
-  feed.send("05 B COPY BOOK");
+  feed.send("78 K VALUE 3");
   feed.send("05 C PIC X");
   EXPECT_TRUE(feed.sendEnd());
   EXPECT_TRUE(feed.sendEnd());
@@ -209,7 +230,47 @@ TEST(PtHookCollector, FiveHundredItemsAndOverflow) {
   EXPECT_EQ(c.substr(0, c.find("   R")),
             f501 + " ignored - table overflow\n" + std::string("F502").append(26, ' ') +
                 " ignored - table overflow\n");
-  EXPECT_NE(c.find("Structure (Max) size is   499\n"), std::string::npos);
+  EXPECT_NE(c.find("Structure (Max) size is   499\n   R IS INCOMPLETE - MORE THAN 500 ITEMS, THE REST IGNORED\n"),
+            std::string::npos)
+      << c;
+}
+
+// A usage on the 01 level is its members' too, also when that 01 completes the structure
+// before it.
+TEST(PtHookCollector, UsageOfTheRecordIsItsMembers) {
+  HookFeed feed;
+  feed.send("01 Q PIC X");
+  feed.send("01 R COMP");
+  feed.send("05 A PIC S9(4)");
+  feed.send("05 B PIC S9(9)");
+  feed.send("01 S COMP-3");
+  feed.send("05 C PIC S9(9)V99");
+  feed.sendEnd();
+  EXPECT_EQ(feed.console(),
+            "   Q                              Structure (Max) size is     1\n"
+            "   R                              Structure (Max) size is     6\n"
+            "   S                              Structure (Max) size is     6\n");
+}
+
+// A COPY that reaches the builder: the COPY stage's note, when it left one, gives the reason
+// and the place; the structure being collected is marked when its 01 item is a group.
+TEST(PtHookCollector, UnexpandedCopyMarksItsRecord) {
+  HookFeed feed;
+  feed.run().options.copyPath = {"books"};
+  feed.run().notes.unexpanded({"CUSTADDR", "lib/CUST.cpy", 12, "COPYBOOK CUSTADDR NOT FOUND"});
+  feed.send("01 R");
+  feed.send("05 A PIC X");
+  feed.send("COPY custaddr");  // the name in any case
+  feed.send("01 S PIC X");
+  feed.send("COPY OTHER");     // no note, and S is no group: said, and nothing marked
+  feed.sendEnd();
+  EXPECT_EQ(feed.console(),
+            "   R                              Structure (Max) size is     1\n"
+            "   R IS INCOMPLETE - COPYBOOK CUSTADDR NOT FOUND\n"
+            "COPYBOOK OTHER NOT EXPANDED - COPY AT LINE 0 OF \n"
+            "   S                              Structure (Max) size is     1\n"
+            "RECORDS: 2 LAID OUT, 1 INCOMPLETE; COPYBOOKS: 0 EXPANDED, 1 MISSING; WARNINGS: 0\n");
+  EXPECT_EQ(feed.run().notes.pending(), 0u);
 }
 
 TEST(PtHookCollector, NextStructureAfterAFullTable) {
@@ -252,18 +313,18 @@ TEST(PtHookReport, ItemAndSlackLines) {
   feed.send("10 S2 PIC S9(4) COMP SYNC OCCURS 2");
   feed.send("05 N PIC 9(3)V99");
   feed.sendEnd();
-  EXPECT_EQ(feed.console(), "   REC-X                          Structure (Max) size is    64\n");
+  EXPECT_EQ(feed.console(), "   REC-X                          Structure (Max) size is    68\n");
   EXPECT_EQ(feed.file("RECTABLE.DAT"),
-            reportOf({"", reportLine("01", "REC-X", "GROUP", "1", "64"),
+            reportOf({"", reportLine("01", "REC-X", "GROUP", "1", "68"),
                       reportLine("05", "FILLER", "CHARACTER", "1", "3"),
                       reportLine("05", "FILLER", "CHARACTER", "4", "2"),
-                      reportLine("05", "IX", "GROUP", "6", "0"),
-                      reportLine("05", "T", "GROUP", "6", "18", "3"),
-                      reportLine("10", "(slack bytes)", "CHARACTER", "6", "3"),
-                      reportLine("10", "S1", "BINARY", "9", "4"),
-                      reportLine("10", "P1", "", "13", "3"),
-                      reportLine("10", "S2", "BINARY", "16", "4", "2"),
-                      reportLine("05", "N", "NUMERIC", "60", "5")}));
+                      reportLine("05", "IX", "INDEX", "6", "4"),
+                      reportLine("05", "T", "GROUP", "10", "18", "3"),
+                      reportLine("10", "(slack bytes)", "CHARACTER", "10", "3"),
+                      reportLine("10", "S1", "BINARY", "13", "4"),
+                      reportLine("10", "P1", "", "17", "3"),
+                      reportLine("10", "S2", "BINARY", "20", "4", "2"),
+                      reportLine("05", "N", "NUMERIC", "64", "5")}));
 }
 
 }  // namespace

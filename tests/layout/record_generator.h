@@ -1,9 +1,11 @@
 // Random record structures for the layout tests: every construct the compiler rules cover
-// (all usages, SIGN SEPARATE, group USAGE and SIGN, SYNC, OCCURS and OCCURS DEPENDING ON,
-// REDEFINES, PIC P, PIC N, level 66 RENAMES), each structure a function of its seed, written
-// only in forms GnuCOBOL accepts in its mf and ibm dialects.
+// (all usages, GnuCOBOL's own among them, SIGN SEPARATE, group USAGE and SIGN, SYNC, OCCURS and
+// OCCURS DEPENDING ON, REDEFINES, PIC P, PIC N, BLANK WHEN ZERO, repeat counts that name a
+// level-78 constant, level 66 RENAMES, keywords in lower case), each structure a function of
+// its seed, written only in forms GnuCOBOL accepts in its mf and ibm dialects.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +25,7 @@ struct GeneratedRecord {
   std::string name;
   std::vector<GeneratedEntry> entries;
   std::vector<std::pair<std::string, int>> counters;  // DEPENDING ON items and their maximum
+  std::vector<std::pair<std::string, int>> constants;  // level-78 constants the record uses
 };
 
 class RecordGenerator {
@@ -116,6 +119,12 @@ inline void appendEntryLines(const std::string& text, std::vector<std::string>& 
   out.push_back(line);
 }
 
+// The entry in lower case (COBOL words and names are case-insensitive).
+inline std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 inline std::string RecordGenerator::elementary(GroupUsage usage, bool& noPicture) {
   noPicture = false;
   auto nines = [&](int lo, int hi) { return lo + pick(hi - lo + 1); };
@@ -161,13 +170,29 @@ inline std::string RecordGenerator::elementary(GroupUsage usage, bool& noPicture
   static const char* const kNoPicture[] = {"COMP-1", "COMP-2", "USAGE IS INDEX", "POINTER",
                                            "USAGE COMPUTATIONAL-1", "USAGE COMP-2", "INDEX",
                                            "USAGE POINTER"};
+  static const char* const kGnu[] = {"BINARY-CHAR", "BINARY-CHAR UNSIGNED", "BINARY-SHORT SIGNED",
+                                     "BINARY-LONG", "BINARY-DOUBLE UNSIGNED", "BINARY-C-LONG",
+                                     "FLOAT-SHORT", "FLOAT-LONG", "USAGE BINARY-SHORT UNSIGNED",
+                                     "PROCEDURE-POINTER"};
   static const char* const kSign[] = {"SIGN LEADING SEPARATE", "SIGN IS TRAILING SEPARATE",
                                       "LEADING SEPARATE CHARACTER", "TRAILING",
                                       "SIGN IS LEADING", "TRAILING SEPARATE CHARACTER"};
   std::string sync = chance(45) ? (chance(70) ? " SYNC" : " SYNCHRONIZED") : "";
-  switch (pick(10)) {
+  switch (pick(12)) {
     case 0:
+      if (chance(25)) {
+        // A repeat count that names a level-78 constant.
+        std::string constant = "C" + newName();
+        rec_->constants.emplace_back(constant, nines(1, 12));
+        return "PIC X(" + constant + ")" + sync;
+      }
       return "PIC X(" + std::to_string(nines(1, 12)) + ")" + sync;
+    case 10:
+      noPicture = true;
+      return std::string(kGnu[pick(10)]) + sync;
+    case 11:
+      return "PIC " + (chance(50) ? std::string("S") : "") + "9(" + std::to_string(nines(1, 18)) + ")" +
+             (chance(50) ? " COMP-6" : " USAGE COMP-6");
     case 1:
       return std::string("PIC ") + kEdited[pick(10)];
     case 2:
@@ -176,6 +201,7 @@ inline std::string RecordGenerator::elementary(GroupUsage usage, bool& noPicture
       std::string pic = numericPic(18, true);
       std::string s = "PIC " + pic;
       if (pic[0] == 'S' && chance(60)) s += std::string(" ") + kSign[pick(6)];
+      else if (pic[0] != 'S' && chance(40)) s += chance(50) ? " BLANK WHEN ZERO" : " BLANK ZERO";
       return s;
     }
     case 4:
@@ -266,6 +292,7 @@ inline void RecordGenerator::children(int parentNode, int level, int depth, int 
       }
       node.hasOccurs = true;
     }
+    if (chance(10)) text = lowerCase(text);
     e.subscripts = 0;
     for (int p = parentNode; p >= 0; p = nodes_[p].parent)
       if (nodes_[p].hasOccurs) ++e.subscripts;

@@ -137,6 +137,15 @@ TEST(StructureLayout, ObjectIsNearestPrecedingOfSameLevel) {
                     {10, "DR2", 'D', 4, 0, "D"},
                     {5, "E", 'C', 1}}),
             (std::vector<Placed>{{1, 7}, {1, 2}, {1, 2}, {1, 2}, {3, 4}, {3, 4}, {3, 4}, {7, 1}}));
+  // The nearest of the same level, not the nearest of any level: Z overlays the group X (6
+  // bytes), not its member X, so E follows at 7.
+  EXPECT_EQ(layout({{1, "R"},
+                    {5, "X"},
+                    {10, "Y", 'C', 4},
+                    {10, "X", 'C', 2},
+                    {5, "Z", 'C', 3, 0, "X"},
+                    {5, "E", 'C', 1}}),
+            (std::vector<Placed>{{1, 7}, {1, 6}, {1, 4}, {5, 2}, {1, 3}, {7, 1}}));
   // Without one of the same level, the first preceding item of the name; without any, the
   // item stays where it stands.
   EXPECT_EQ(layout({{1, "R"}, {5, "G"}, {10, "A", 'C', 4}, {5, "B", 'C', 2, 0, "A"},

@@ -122,8 +122,8 @@ TEST(Listing, RecordHeaderWithNotesAndSourcesInOtherFiles) {
   v.items[2].file = 2;
   v.items[2].line = 1234;
   qm::layout::RecordNotes notes;
-  notes.complete = false;
-  notes.notes = {{"PROG.CBL", 12, "COPYBOOK CUSTADDR NOT FOUND"}, {"", 0, "AN ENTRY WAS CUT"}};
+  notes.add("PROG.CBL", 12, "COPYBOOK CUSTADDR NOT FOUND");
+  notes.add("", 0, "AN ENTRY WAS CUT");
   v.notes = &notes;
   std::string out;
   qm::layout::appendRecordListing(v, out);
@@ -140,7 +140,7 @@ TEST(Listing, RecordHeaderWithNotesAndSourcesInOtherFiles) {
             "  05 CUST-NAME                   5    12     8            4    4 DISPLAY                                               ~-RECORD:1234\n");
 }
 
-TEST(Listing, TheStructuresNotesReachTheListingAndThePageAndAreClearedAfterwards) {
+TEST(Listing, TheStructuresNotesReachTheListingAndThePage) {
   MemoryRun m;
   m.options.listingFile = "T.LST";
   m.options.htmlFile = "T.html";
@@ -155,15 +155,14 @@ TEST(Listing, TheStructuresNotesReachTheListingAndThePageAndAreClearedAfterwards
     qm::putText(fields[i], 30, words[i]);
     w[i] = fields[i];
   }
-  options.added(0, w, 2);
-  options.added(1, w + 2, 4);
+  qm::layout::RecordNotes notes;
+  options.added(run, notes, 0, w, 2);
+  options.added(run, notes, 1, w + 2, 4);
   options.apply(*table, qm::layout::layOutValues(*table));
-  table->notes.complete = false;
-  table->notes.notes.push_back({"T.CBL", 3, "COPYBOOK X NOT FOUND"});
-  options.exportStructure(run, *table);
-  EXPECT_TRUE(table->notes.complete);
-  EXPECT_TRUE(table->notes.notes.empty());
-  options.exportStructure(run, *table);  // the same structure again, now without its notes
+  notes.add("T.CBL", 3, "COPYBOOK X NOT FOUND");
+  options.exportStructure(run, *table, notes);
+  notes.clear();
+  options.exportStructure(run, *table, notes);  // the same structure again, now without notes
   options.finish(run);
 
   const std::string& listing = m.memory.files["T.LST"];

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -131,11 +132,23 @@ TEST(CopyPath, CobcpyIsSearchedAfterTheIFolders) {
   ::setenv("COBCPY", "b::c", 1);
   RunResult r = runBinary({"-I", "a", "PROG.CBL"}, files);
   ::unsetenv("COBCPY");
+  // With a copy path the layout builder closes with its summary line (the counts of the
+  // copybooks are the COPY stage's).
+  const std::string summary = "RECORDS: 2 LAID OUT, 0 INCOMPLETE; COPYBOOKS: ";
+  const std::size_t at = r.console.find(summary);
+  ASSERT_NE(at, std::string::npos) << r.console;
+  r.console.erase(at, r.console.find('\n', at) + 1 - at);
   EXPECT_EQ(r.console, head("PROG.CBL") + structureLine("BOOK-A", 2) + structureLine("OTHER-C", 4) +
                            "END OF DATA DIVISION\n");
-  // Without a copy path the COPY sentences are passed over as before.
+  // Without a copy path the COPY sentences are passed over, each said on the console (where,
+  // as the run knows the sentence's place).
   r = runBinary({"PROG.CBL"}, files);
-  EXPECT_EQ(r.console, head("PROG.CBL") + "END OF DATA DIVISION\n");
+  r.console = std::regex_replace(r.console, std::regex("AT LINE [0-9]+ "), "AT LINE n ");
+  EXPECT_EQ(r.console, head("PROG.CBL") +
+                           "COPYBOOK BOOK NOT EXPANDED, NO COPY PATH GIVEN - COPY AT LINE n OF PROG.CBL\n"
+                           "COPYBOOK OTHER NOT EXPANDED, NO COPY PATH GIVEN - COPY AT LINE n OF PROG.CBL\n"
+                           "RECORDS: 0 LAID OUT, 0 INCOMPLETE; COPYBOOKS: 0 EXPANDED, 2 MISSING; WARNINGS: 0\n"
+                           "END OF DATA DIVISION\n");
 }
 
 }  // namespace
