@@ -17,20 +17,13 @@ constexpr int kMaxDepth = 101;
 class Layouter {
  public:
   Layouter(LayoutTable& table, OccursPlacement placement)
-      : t_(table), e_(table.entries), placement_(placement),
-        oneByOne_(placement == OccursPlacement::OneByOne) {}
+      : t_(table), e_(table.entries), oneByOne_(placement == OccursPlacement::OneByOne),
+        closedFormOnly_(placement == OccursPlacement::ClosedForm) {}
 
-  bool run(bool texts) {
-    if (oneByOne_) {
-      resolve();
-      next_ = 1;
-      depth_ = 0;
-      for (int i = 0; i < t_.itemCount;) i = item(i);
-    } else if (placement_ == OccursPlacement::ClosedForm || !inOnePass()) {
-      restart();
-      resolve();
-      closedForm();
-    }
+  // Kept out of line: the one pass, which nearly every structure takes, compiles to its
+  // shortest code that way.
+  [[gnu::noinline]] bool run(bool texts) {
+    if (oneByOne_ || closedFormOnly_ || !inOnePass()) otherPlacement();
     if (texts) writeTexts();
     return !saturated_;
   }
@@ -164,6 +157,22 @@ class Layouter {
     // A REDEFINES group: the layout goes on after the larger of it and what it overlays.
     if (x.redefines) next = f.maxEnd = std::max(next, f.maxEnd);
     if (outer >= 0) stack_[outer].maxEnd = std::max(stack_[outer].maxEnd, f.maxEnd);
+  }
+
+  [[gnu::noinline]] void otherPlacement() {
+    if (oneByOne_) {
+      resolve();
+      next_ = 1;
+      depth_ = 0;
+      for (int i = 0; i < t_.itemCount;) i = item(i);
+      return;
+    }
+    restart();
+    resolve();
+    // The vectors are made for the closed form alone: the usual structure needs none.
+    auto vectors = std::make_unique<Vectors>();
+    v_ = vectors.get();
+    closedForm();
   }
 
   // The entries as they were before inOnePass() gave up: nothing placed, no slack found.
@@ -422,7 +431,6 @@ class Layouter {
   std::int64_t firstValue(const std::int64_t* v, int len) { return valueOf(v, len, v_->starts); }
 
   void closedForm() {
-    if (!v_) v_ = std::make_unique<Vectors>();
     prepareVectors();
     loops_ = 0;
     groups_ = 0;
@@ -582,15 +590,17 @@ class Layouter {
 
   LayoutTable& t_;
   LayoutEntry* e_;
-  OccursPlacement placement_;
   bool oneByOne_;
+  bool closedFormOnly_;
   bool saturated_ = false;
   std::int64_t next_ = 1;
   int depth_ = 0;
   Frame stack_[kMaxDepth];
-  std::unique_ptr<Vectors> v_;  // the closed form's, made when it is needed
-  int loops_ = 0;               // the closed form's open OCCURS groups of several occurrences
-  int groups_ = 0;              // and its open groups
+  // The closed form's, set when it begins (the usual structure never needs them): its
+  // vectors, its open OCCURS groups of several occurrences and its open groups.
+  Vectors* v_;
+  int loops_;
+  int groups_;
 };
 
 }  // namespace
