@@ -159,6 +159,8 @@ class Layouter {
     if (outer >= 0) stack_[outer].maxEnd = std::max(stack_[outer].maxEnd, f.maxEnd);
   }
 
+  // Every occurrence placed, as the rules are written; or the closed form, for a structure
+  // that the one pass cannot lay out, or for every structure when asked.
   [[gnu::noinline]] void otherPlacement() {
     if (oneByOne_) {
       resolve();
