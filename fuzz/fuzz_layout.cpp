@@ -50,13 +50,7 @@ std::string program(const std::uint8_t* data, std::size_t size) {
     if (picture & 16) e += " PIC " + std::string(kPictures[picture & 15]);
     e += kUsages[clauses & 15];
     if (clauses & 16) e += " SYNC";
-    // Large counts on entries with a PICTURE (mostly elementary), small ones on groups: a
-    // group whose members overlay something outside it is laid out occurrence by occurrence,
-    // in time that grows with the product of the nested counts (a finding of this target).
-    if (clauses & 32) {
-      const int n = picture & 16 ? 1 + (picture >> 5) * (level >> 5) * 37 : 1 + (picture >> 5) % 6;
-      e += " OCCURS " + std::to_string(n);
-    }
+    if (clauses & 32) e += " OCCURS " + std::to_string(1 + (picture >> 5) * (level >> 5) * 37);
     if ((clauses & 64) && (level & 32)) e += " DEPENDING ON F0";
     if (clauses & 128) e += " VALUE ZERO";
     // Entries longer than the line go on in area B of the next one.

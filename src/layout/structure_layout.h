@@ -8,10 +8,14 @@
 
 namespace qm::layout {
 
-// How the occurrences of an OCCURS are placed. Both give the same layout: FastForward places
-// as few occurrences as it needs to know the rest (its cost does not grow with the counts);
-// OneByOne places every occurrence, as the rules are written.
-enum class OccursPlacement { FastForward, OneByOne };
+// How the occurrences of an OCCURS are placed. All three give the same layout.
+//   FastForward: one pass over the entries when no OCCURS group of several occurrences holds
+//     a REDEFINES of something outside it, the closed form otherwise.
+//   ClosedForm: every structure by the closed form, which computes what the later
+//     occurrences do from the first one. The cost of both grows with the number of entries
+//     and their nesting, never with the OCCURS counts.
+//   OneByOne: every occurrence placed, as the rules are written.
+enum class OccursPlacement { FastForward, ClosedForm, OneByOne };
 
 // Positions and sizes are kept at full width up to this value; beyond it they stop growing
 // and the layout reports that it is not exact.

@@ -3,10 +3,12 @@
 // cost does not depend on the OCCURS counts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "layout/layout_support.h"
 #include "layout/structure_layout.h"
+#include "support/harness.h"
 
 using namespace qmtest;
 using qm::layout::layOutStructure;
@@ -172,72 +174,89 @@ TEST(StructureLayout, ValuesOfHundredThousandAndMore) {
   EXPECT_EQ(std::string(t->entries[3].text + 80, 5), "00000");  // last five digits
 }
 
-// ---- Occurrence placement: the fast placement equals placing every occurrence. ----
+// ---- Occurrence placement: the fast placements equal placing every occurrence. ----
 
-std::vector<Item> randomStructure(std::mt19937& rng) {
+// Structures of up to 24 entries: groups nested up to `depth` deep, OCCURS on groups (up to
+// `tables` of them nested, 1 to `times` occurrences, or deeper down, more often and always
+// `times`) and on items (1 to 7), SYNC items among
+// them, and REDEFINES of an enclosing group, of any earlier item (in another group, in an
+// OCCURS table that has ended, after one), of the item just before, or of a name that is not
+// there. Level steps vary and some names repeat, so that objects are also found by level.
+std::vector<Item> randomStructure(std::mt19937& rng, int depth = 7, int tables = 4, int times = 4) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::vector<Item> items{{1, "R"}};
-  const char* names[] = {"A", "B", "C", "D", "E", "F"};
-  std::vector<int> levels{1};  // open chain
-  int count = 2 + pick(14);
-  int occursDepth = 0;
-  std::vector<int> occursAt;  // chain positions that carry OCCURS
-  for (int i = 0; i < count; ++i) {
-    // Choose a level: deeper, the same, or back out.
-    int choice = pick(3);
-    while (levels.size() > 1 && choice == 0 && pick(2)) levels.pop_back();
-    int parent = levels.back();
-    int level = parent + 5 > 49 ? 49 : parent + 5;
-    if (level <= parent) break;
-    while (!occursAt.empty() && occursAt.back() >= static_cast<int>(levels.size())) {
-      occursAt.pop_back();
-      --occursDepth;
-    }
-    Item it{level, names[pick(6)]};
-    bool group = pick(3) == 0 && i + 1 < count;
-    const char kinds[] = "CDBPS";
+  struct Open {
+    int level, index;
+    bool occurs;
+  };
+  std::vector<Open> open{{1, 0, false}};
+  const int entries = 1 + pick(24);
+  for (int i = 1; i <= entries; ++i) {
+    const bool deep = depth > 7;
+    while (open.size() > 1 && pick(deep ? 5 : 3) == 0) open.pop_back();
+    const int level = open.back().level + 1 + pick(deep ? 2 : 4);
+    int nested = 0;
+    for (const Open& o : open) nested += o.occurs;
+    const bool group = pick(deep ? 2 : 3) == 0 && static_cast<int>(open.size()) < depth;
+    Item it{level, pick(5) == 0 ? std::string(1, "XYZ"[pick(3)]) : "N" + std::to_string(i)};
     if (!group) {
-      it.kind = kinds[pick(5)];
+      it.kind = "CDBPS"[pick(5)];
       it.size = it.kind == 'S' ? (pick(2) ? 4 : 8) : pick(7);
     }
-    if (pick(3) == 0 && occursDepth < 3) it.occurs = 1 + pick(5);
-    if (pick(3) == 0) it.redefines = names[pick(6)];
-    items.push_back(it);
-    if (group) {
-      levels.push_back(level);
-      if (it.occurs > 0) {
-        occursAt.push_back(static_cast<int>(levels.size()) - 1);
-        ++occursDepth;
+    if (deep && group ? pick(3) != 0 : pick(3) == 0)
+      it.occurs = group ? (nested >= tables ? 0 : deep ? times : 1 + pick(times)) : 1 + pick(7);
+    if (pick(5) < 2) {
+      switch (pick(4)) {
+        case 0: it.redefines = items[open[pick(static_cast<int>(open.size()))].index].name; break;
+        case 1: it.redefines = items[pick(static_cast<int>(items.size()))].name; break;
+        case 2: it.redefines = items.back().name; break;
+        default: it.redefines = "NONE";
       }
     }
+    items.push_back(it);
+    if (group) open.push_back({level, static_cast<int>(items.size()) - 1, it.occurs > 1});
   }
   return items;
 }
 
-TEST(StructureLayout, FastPlacementEqualsOneByOne) {
-  std::mt19937 rng(20240601);
-  int overlaysOutside = 0;  // structures where an OCCURS group overlays something outside it
-  for (int n = 0; n < 20000; ++n) {
-    std::vector<Item> items = randomStructure(rng);
+// Lays the structure out in each placement and requires identical entries; true when the
+// fast placement took the closed form (an OCCURS group of several occurrences overlays
+// something outside it).
+bool expectSameInEveryPlacement(const std::vector<Item>& items, const std::string& what) {
+  auto slow = tableOf(items);
+  EXPECT_TRUE(layOutStructure(*slow, OccursPlacement::OneByOne)) << what;
+  bool overlaysOutside = false;
+  for (OccursPlacement p : {OccursPlacement::FastForward, OccursPlacement::ClosedForm}) {
     auto fast = tableOf(items);
-    auto slow = tableOf(items);
-    ASSERT_TRUE(layOutStructure(*fast, OccursPlacement::FastForward));
-    ASSERT_TRUE(layOutStructure(*slow, OccursPlacement::OneByOne));
-    for (int i = 0; i < fast->itemCount; ++i)
-      if (!fast->entries[i].closed && fast->entries[i].occurs >= 4) {
-        ++overlaysOutside;
-        break;
-      }
+    EXPECT_TRUE(layOutStructure(*fast, p)) << what;
     for (int i = 0; i < fast->itemCount; ++i) {
       const auto& f = fast->entries[i];
       const auto& s = slow->entries[i];
-      ASSERT_TRUE(f.firstStart == s.firstStart && f.currentStart == s.currentStart &&
-                  f.slack == s.slack && f.size == s.size &&
-                  std::memcmp(f.text, s.text, sizeof f.text) == 0)
-          << "structure " << n << " item " << i;
+      if (!(f.firstStart == s.firstStart && f.currentStart == s.currentStart &&
+            f.slack == s.slack && f.size == s.size && f.placed == s.placed &&
+            std::memcmp(f.text, s.text, sizeof f.text) == 0)) {
+        ADD_FAILURE() << what << " item " << i << (p == OccursPlacement::ClosedForm ? " closed form" : "");
+        return overlaysOutside;
+      }
+      overlaysOutside |= !f.closed && f.occurs > 1;
     }
   }
-  EXPECT_GT(overlaysOutside, 500);
+  return overlaysOutside;
+}
+
+TEST(StructureLayout, FastPlacementsEqualOneByOne) {
+  std::mt19937 rng(20240601);
+  int overlaysOutside = 0;
+  for (int n = 0; n < 20000 && !HasFailure(); ++n)
+    overlaysOutside += expectSameInEveryPlacement(randomStructure(rng), "structure " + std::to_string(n));
+  // Both kinds of structure are well represented.
+  EXPECT_GT(overlaysOutside, 4000);
+  EXPECT_LT(overlaysOutside, 16000);
+  // Deeper: groups sixteen deep, up to ten OCCURS 2 among them.
+  overlaysOutside = 0;
+  for (int n = 0; n < 2000 && !HasFailure(); ++n)
+    overlaysOutside += expectSameInEveryPlacement(randomStructure(rng, 16, 10, 2), "deep structure " + std::to_string(n));
+  EXPECT_GT(overlaysOutside, 1000);
 }
 
 TEST(StructureLayout, OverlaysOutsideAnOccursGroupSettle) {
@@ -246,10 +265,71 @@ TEST(StructureLayout, OverlaysOutsideAnOccursGroupSettle) {
   std::vector<Item> items{{1, "R"},         {5, "H"},   {10, "A", 'C', 2},
                           {5, "G2", 'G', 0, 0, "H"},    {10, "T", 'G', 0, 50},
                           {15, "C", 'C', 1}, {15, "Y", 'C', 2, 0, "A"},  {5, "E", 'C', 1}};
+  EXPECT_TRUE(expectSameInEveryPlacement(items, "settle"));
   std::vector<Placed> fast = layout(items);
-  EXPECT_EQ(fast, layout(items, OccursPlacement::OneByOne));
   EXPECT_EQ(fast[3], (Placed{1, 51}));
   EXPECT_EQ(fast[7], (Placed{52, 1}));
+}
+
+// A finding of fuzzing: members that redefine their own enclosing OCCURS groups, three
+// tables deep, as the default rules size them (F6 FLOAT-LONG, F29 BINARY-LONG OCCURS m).
+std::vector<Item> overlaysOfEnclosingGroups(int n, int m) {
+  return {{1, "F0", 'G', 0, n},           {10, "F1", 'G', 0, 0, "F0"},
+          {2, "F5", 'G', 0, n, "F4"},     {10, "F6", 'F', 8, 0, "F5"},
+          {7, "F28", 'G', 0, n},          {10, "F29", 'B', 4, m, "F28"}};
+}
+
+TEST(StructureLayout, OverlaysOfEnclosingGroupsInBoundedTime) {
+  // Counts that placing every occurrence can finish (the last takes some 40 million steps).
+  for (auto [n, m] : {std::pair{1, 1}, {2, 1}, {3, 2}, {7, 5}, {40, 667}})
+    expectSameInEveryPlacement(overlaysOfEnclosingGroups(n, m), std::to_string(n) + " " + std::to_string(m));
+  // The counts that were found, in the closed form only. Placing every occurrence gives,
+  // with W = 4m the span of F29 and P = nW + 8: an occurrence of F28 begins where the one
+  // before began (F29 goes back to F28's start), so F28 is 0 bytes; F5 is (nW + 8) / n
+  // bytes, its last occurrence at Q + (n-1)W + 8 where Q = 1 + (n-1)P is the start of F0's
+  // last occurrence; F0 is P bytes. F6 and F5 last start at Q, F29 at F28's + 4(m-1).
+  auto t = tableOf(overlaysOfEnclosingGroups(9999, 667));
+  ASSERT_TRUE(layOutStructure(*t));
+  const std::vector<std::array<std::int64_t, 3>> expected{
+      // FirstStart, CurrentStart, size
+      {1, 1, 26'677'340},          {1, 1, 0},
+      {1, 266'720'045'321, 2'668}, {1, 266'720'045'321, 8},
+      {9, 266'746'719'993, 0},     {9, 266'746'722'657, 4}};
+  for (int i = 0; i < 6; ++i) {
+    const auto& e = t->entries[i];
+    EXPECT_EQ((std::array<std::int64_t, 3>{e.firstStart, e.currentStart, e.size}), expected[i]) << i;
+  }
+}
+
+// The same entries as the tool reads them, through the default rules, to RECTABLE.DAT.
+TEST(StructureLayout, OverlaysOfEnclosingGroupsEndToEnd) {
+  const std::string source = lines({
+      "       IDENTIFICATION DIVISION.",
+      "       PROGRAM-ID. F.",
+      "       DATA DIVISION.",
+      "       WORKING-STORAGE SECTION.",
+      "       01 F0 PACKED-DECIMAL OCCURS 9999.",
+      "          10 F1 REDEFINES F0 COMP-6 DEPENDING ON F0 VALUE ZERO.",
+      "          02 F5 REDEFINES F4 FLOAT-LONG OCCURS 9999.",
+      "             10 F6 REDEFINES F5 FLOAT-LONG VALUE ZERO.",
+      "             07 F28 COMP-2 OCCURS 9999 VALUE ZERO.",
+      "                10 F29 REDEFINES F28 PIC X(65535) BINARY-LONG SYNC",
+      "                   OCCURS 667 DEPENDING ON F0 VALUE ZERO.",
+      "       PROCEDURE DIVISION.",
+      "           STOP RUN."});
+  RunResult r = runBinary({"F.CBL"}, {{"STRTABLE.TXT", projectFile("data/STRTABLE.TXT")}, {"F.CBL", source}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.console.find("\n   F0                             Structure (Max) size is 26677340\n"),
+            std::string::npos);
+  EXPECT_EQ(r.files["RECTABLE.DAT"],
+            "\f    RECORD LAYOUT PRINT\r\n\r\n"
+            "LEVEL NAME                             TYPE      START     SIZE      OCCURS\r\n\r\n\r\n"
+            "  01  F0                               GROUP          1  26677340      9999\r\n"
+            "  10  F1                               GROUP          1         0\r\n"
+            "  02  F5                               GROUP          1      2668      9999\r\n"
+            "  10  F6                               FLOAT          1         8\r\n"
+            "  07  F28                              GROUP          9         0      9999\r\n"
+            "  10  F29                              BINARY         9         4       667\r");
 }
 
 TEST(StructureLayout, CostDoesNotGrowWithCounts) {
@@ -276,13 +356,17 @@ TEST(StructureLayout, CostDoesNotGrowWithCounts) {
 namespace {
 
 TEST(StructureLayout, ValuesBeyondTheLimitAreReportedNotWrapped) {
-  std::vector<Item> items{{1, "R"}};
-  for (int d = 0; d < 5; ++d) items.push_back({5 + 5 * d, "T" + std::to_string(d), 'G', 0, 99999});
-  items.push_back({30, "X", 'C', 2147483647});
-  auto t = tableOf(items);
-  EXPECT_FALSE(layOutStructure(*t));
-  EXPECT_EQ(t->entries[0].size, qm::layout::kValueLimit - 1);
-  EXPECT_GT(t->entries[6].currentStart, 0);
+  // Also when X redefines an enclosing group, which takes the closed form.
+  for (const char* object : {"", "T2"})
+    for (OccursPlacement p : {OccursPlacement::FastForward, OccursPlacement::ClosedForm}) {
+      std::vector<Item> items{{1, "R"}};
+      for (int d = 0; d < 5; ++d) items.push_back({5 + 5 * d, "T" + std::to_string(d), 'G', 0, 99999});
+      items.push_back({30, "X", 'C', 2147483647, 0, object});
+      auto t = tableOf(items);
+      EXPECT_FALSE(layOutStructure(*t, p));
+      EXPECT_EQ(t->entries[0].size, qm::layout::kValueLimit - 1);
+      EXPECT_GT(t->entries[6].currentStart, 0);
+    }
 }
 
 }  // namespace
