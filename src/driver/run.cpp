@@ -28,7 +28,9 @@ Run::~Run() { closeFiles(); }
 
 SourcePosition Run::sentencePosition() const {
   // The records read so far: with the reader's look-ahead, normally one past the line that
-  // holds the sentence's end, as the numbered diagnostics count.
+  // holds the sentence's end, as the numbered diagnostics count. Through the front stages,
+  // that record's own file and line.
+  if (sourceStages.active()) return sourceStages.position(reader.lineCount);
   return {FileSystem::nameOf(std::string_view(sourceFileName, sizeof sourceFileName)),
           reader.lineCount};
 }

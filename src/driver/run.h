@@ -28,12 +28,6 @@
 
 namespace qm {
 
-// A place in the source as the user sees it: a file and a line of it, from 1.
-struct SourcePosition {
-  std::string file;
-  unsigned line = 0;
-};
-
 class Run {
  public:
   Run(const RunOptions& options, Console& console, FileSystem& files);
@@ -47,7 +41,7 @@ class Run {
   [[noreturn]] void end(int code) { throw RunEnd{code}; }
 
   // Where the sentence that the hook now receives stands in the source, for the console lines
-  // of the hooks that name a file and a line.
+  // of the hooks that name a file and a line: the copybook and its line when it comes from one.
   SourcePosition sentencePosition() const;
 
   RunOptions options;

@@ -1,7 +1,5 @@
 #include "scan/case_folder.h"
 
-#include <cctype>
-
 #include "scan/fixed_text.h"
 
 namespace qm {
@@ -49,7 +47,7 @@ void CaseFolder::fold(char* r, State& state) {
     } else if (isQuote(ch)) {
       quote = ch;
     } else {
-      r[c] = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      r[c] = upper(ch);
     }
   }
   state.quote = quote;

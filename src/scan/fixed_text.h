@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +21,50 @@ inline constexpr unsigned kIndicatorColumn = 7;
 inline constexpr unsigned kTextColumn = 8;    // first column of area A
 inline constexpr unsigned kAreaBColumn = 12;  // where continuation and wrapped text starts
 inline constexpr unsigned kLastTextColumn = 72;
+inline constexpr unsigned kTextWidth = kLastTextColumn - kTextColumn + 1;  // 65
+// Logical line positions 8 to 969 hold text (the reader keeps nothing beyond 969).
+inline constexpr std::size_t kMaxLogicalText = 969 - kTextColumn + 1;
 
 inline bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// Letters in upper case, every other byte as it is: COBOL words compare without regard to
+// case, by this table rather than a library call per character.
+inline constexpr std::array<unsigned char, 256> kUpper = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return t;
+}();
+inline char upper(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
+
+// Case-insensitive comparison of COBOL words.
+inline bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (kUpper[static_cast<unsigned char>(a[i])] != kUpper[static_cast<unsigned char>(b[i])]) return false;
+  return true;
+}
 
 // A line the reader hands on as a comment (blank, comment or listing-control line); its
 // records pass every stage untouched.
 bool isBlankRecord(const Record& r);
 bool isCommentIndicator(char indicator);
+// The reader's listing-control test on a logical line's indicator and text (from column 8).
+bool isListingControl(char indicator, std::string_view text);
+
+// Whether text may hold a word that starts a statement of the front stages (COPY, EXEC of
+// EXEC SQL INCLUDE, REPLACE), in any case: true for every text that holds one, and for a few
+// that do not. A line for which it is false passes the stages as it stands.
+bool mayHoldStatement(std::string_view text);
+// The same for columns 8-72 of one record (all 80 columns are loaded).
+bool recordMayHoldStatement(const char* record);
+// Whether text may hold the word REPLACE, in any case (true for every text that does).
+bool mayHoldReplace(std::string_view text);
+
+inline bool isBlank(std::string_view text) {
+  for (char c : text)
+    if (c != ' ') return false;
+  return true;
+}
 
 struct LogicalLine {
   unsigned firstRecord = 0;  // index of its first record
@@ -40,6 +78,8 @@ struct LogicalLine {
 // Groups records into logical lines as the reader does (continuation text joined right
 // after column 72, the opening quote of a continued literal dropped).
 void splitLines(const std::vector<Record>& records, std::vector<LogicalLine>& lines);
+// Appends the text that continuation record `r` adds to a logical line's text.
+void appendContinuation(const Record& r, std::string& text);
 
 enum class WordKind : char { Word, Literal, Period, Punct, PseudoDelim };
 
@@ -61,10 +101,8 @@ void cutLineWords(std::string_view text, unsigned line, std::vector<TextWord>& w
 // Writes `text` (its first character belongs in column 8) as records: the first one keeps
 // columns 1-6 and 73-80 of `model`; text that does not fit by column 72 goes on in column 12
 // of a new record, broken at a space outside literals where there is one, otherwise
-// continued with "-" in column 7 (a literal by the COBOL rule: a quote in column 12).
+// continued with "-" in column 7 (a literal by the COBOL rule: a quote in column 12). A
+// text of spaces only writes no record.
 void layOut(std::string_view text, const Record& model, std::vector<Record>& out);
-
-// Case-insensitive comparison of COBOL words.
-bool sameWord(std::string_view a, std::string_view b);
 
 }  // namespace qm::fixed
