@@ -245,6 +245,13 @@ class CutMasks {
   std::uint64_t special_[kMaxText / 64 + 1];
 };
 
+// A full stop, comma or semicolon at i is a separator when a space, the end of the text or
+// a pseudo-text delimiter follows it (==PIC X.== ends in the word X and a full stop, as
+// compilers read it).
+inline bool separatorAt(const char* p, std::size_t i, std::size_t n) {
+  return i + 1 == n || p[i + 1] == ' ' || (p[i + 1] == '=' && i + 2 < n && p[i + 2] == '=');
+}
+
 }  // namespace
 
 void cutLineWords(std::string_view t, unsigned line, std::vector<TextWord>& words) {
@@ -304,7 +311,7 @@ void cutLineWords(std::string_view t, unsigned line, std::vector<TextWord>& word
         ++i;
         continue;
       case kPunct:
-        if (i + 1 == n || p[i + 1] == ' ') {
+        if (separatorAt(p, i, n)) {
           if (c == '.') add(i, i + 1, WordKind::Period);  // a comma or semicolon separates
           ++i;
           continue;
@@ -326,7 +333,7 @@ void cutLineWords(std::string_view t, unsigned line, std::vector<TextWord>& word
     for (; (j = nextSpecial(j)) < n; ++j) {
       const unsigned char kj = kCutClass[static_cast<unsigned char>(p[j])];
       if (kj == kSpace || kj == kQuote || kj == kParen) break;
-      if (kj == kPunct && (j + 1 == n || p[j + 1] == ' ')) break;
+      if (kj == kPunct && separatorAt(p, j, n)) break;
       if (kj == kEquals && j + 1 < n && p[j + 1] == '=') break;
     }
     add(i, j, WordKind::Word);

@@ -93,8 +93,8 @@ struct TextWord {
 
 // Cuts the text of every non-comment line into text words. Spaces, and commas and
 // semicolons followed by a space, separate words and are not words themselves; "(", ")" and
-// ":" are words of their own; "==" delimits pseudo-text; a full stop followed by a space (or
-// the end of the line) is a word.
+// ":" are words of their own; "==" delimits pseudo-text; a full stop followed by a space, the
+// end of the line or "==" is a word.
 void cutWords(const std::vector<LogicalLine>& lines, std::vector<TextWord>& words);
 void cutLineWords(std::string_view text, unsigned line, std::vector<TextWord>& words);
 

@@ -152,7 +152,7 @@ void Replacer::put(TextLine* line) {
 
 void Replacer::finish() {
   if (!replaying_) advance(true);
-  inside_ = false;
+  inside_ = joined_ = false;
   recording_ = nullptr;
   replaying_ = nullptr;
 }
@@ -302,8 +302,10 @@ void Replacer::emitFront() {
 
 // Writes one decided line with the edits that touch it: the text before an edit, its
 // replacement, the text after it; a line wholly inside an edit goes (a comment line inside
-// one stays as it stands); after an edit that ended on this line having started on an
-// earlier one, or after a statement taken out, what follows keeps its columns.
+// one stays as it stands). After an edit that ended on this line having started on an
+// earlier one, or after a statement taken out, what follows keeps its columns; but when it
+// touches the replaced text (a pattern ending in X of X(10)), it goes on right after the
+// replacement, on the line the edit started on, which waits for it.
 void Replacer::emitLine(TextLine* line, std::uint64_t seq) {
   const bool starts = editHead_ < edits_.size() && edits_[editHead_].startSeq == seq;
   if ((!inside_ && !starts) || line->comment()) {
@@ -316,21 +318,32 @@ void Replacer::emitLine(TextLine* line, std::uint64_t seq) {
   }
   const std::string& text = line->text();
   // A line that holds no REPLACE can hold one afterwards only where text was put in.
-  const bool free = line->freeOfReplace();
-  inserted_.clear();
-  buf_.clear();
+  bool free = line->freeOfReplace();
+  TextLine* target = line;  // the line the text is written as
   std::size_t pos = 0;
-  if (inside_) {
-    inside_ = false;
-    buf_.assign(open_.endPos, ' ');
+  if (inside_ && joined_) {
+    // Goes on from the line the edit started on.
+    inside_ = joined_ = false;
+    buf_.swap(heldText_);
+    target = heldLine_;
+    free = free && heldFree_;
     pos = open_.endPos;
+  } else {
+    inserted_.clear();
+    buf_.clear();
+    if (inside_) {
+      inside_ = false;
+      buf_.assign(open_.endPos, ' ');
+      pos = open_.endPos;
+    }
   }
   while (!inside_ && editHead_ < edits_.size() && edits_[editHead_].startSeq == seq) {
     const Edit e = edits_[editHead_++];
     buf_.append(text, pos, e.startPos - pos);
     if (e.remove) {
-      flush(line, nullptr);
+      flush(target, nullptr);
       buf_.clear();
+      inserted_.clear();
     } else {
       inserted_.push_back({buf_.size(), e.textSize});
       buf_.append(editText_, e.textAt, e.textSize);
@@ -338,6 +351,15 @@ void Replacer::emitLine(TextLine* line, std::uint64_t seq) {
     if (e.endSeq != seq) {
       inside_ = true;
       open_ = e;
+      const std::string& last = window_[e.endSeq - firstSeq_]->text();
+      if (!e.remove && e.endPos < last.size() && last[e.endPos] != ' ') {
+        joined_ = true;
+        heldLine_ = target;
+        heldText_.swap(buf_);
+        heldFree_ = free;
+        if (target != line) pool_.give(line);
+        return;
+      }
     } else if (e.remove) {
       buf_.assign(e.endPos, ' ');
       pos = e.endPos;
@@ -351,13 +373,13 @@ void Replacer::emitLine(TextLine* line, std::uint64_t seq) {
     editHead_ = 0;
     editText_.clear();
   }
-  bool stillFree = free;
   for (const auto& [at, size] : inserted_) {
-    if (!stillFree) break;
+    if (!free) break;
     const std::size_t from = at >= 3 ? at - 3 : 0;
-    stillFree = !mayHoldReplace(std::string_view(buf_).substr(from, at + size + 3 - from));
+    free = !mayHoldReplace(std::string_view(buf_).substr(from, std::min(at + size + 3, buf_.size()) - from));
   }
-  flush(line, line, stillFree);
+  if (target != line) pool_.give(line);
+  flush(target, target, free);
 }
 
 // The text built in buf_ as a rewritten line after the model's columns; `line` (the model

@@ -192,6 +192,11 @@ class Replacer : public LineSink {
   std::string editText_;  // the replacement texts of the edits not yet written
   bool inside_ = false;  // within an edit that started on a line already written
   Edit open_{};
+  // The edit's first line, held with its text until its last line, which it goes on with.
+  bool joined_ = false;
+  TextLine* heldLine_ = nullptr;
+  std::string heldText_;
+  bool heldFree_ = false;
   std::string buf_;
   std::vector<std::pair<std::size_t, std::size_t>> inserted_;  // replacement texts put in buf_
   WindowWords ww_;

@@ -89,6 +89,17 @@ TEST(Copybook, EntriesBelow01GetARecordNamedAfterTheFile) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+// The comment lines before the first entry are held back only up to a bound; past it they
+// go on as they come, and the 01 still comes right before the first entry.
+TEST(Copybook, ManyLeadingCommentLines) {
+  std::vector<std::string> text(qm::CopybookMode::kMaxHeld + 500, "      * notes");
+  text.push_back("           05  X PIC X(3).");
+  Files files = {{"STRTABLE.TXT", projectFile("data/STRTABLE.TXT")}, {"NOTES.cpy", lines(text)}};
+  RunResult r = runInProcess(copybookOptions("NOTES.cpy"), files);
+  EXPECT_EQ(r.console, head("NOTES.cpy") + "NOTES.cpy STARTS AT LEVEL 05 - LAID OUT UNDER 01 NOTES\n" +
+                           structureLine("NOTES", 3) + "END OF INPUT REACHED\nEND OF RUN\n");
+}
+
 TEST(Copybook, CopybookWith01LevelsIsReadAsItStands) {
   Files files = {{"STRTABLE.TXT", projectFile("data/STRTABLE.TXT")},
                  {"TWO.cpy", lines({"       01  A-REC.", "           05  A-X PIC X(3).",
