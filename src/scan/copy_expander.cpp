@@ -162,10 +162,14 @@ struct CopyExpander::Frame : InputFile::BlockObserver {
   std::string key;   // one spelling per file (the cycle check)
   std::uint32_t fileIndex = 0;
   std::uint32_t records = 0;  // records read from the file so far
-  Record lookAhead{};
+  // The look-ahead record, and the one after it when lane() has read it: two buffers that
+  // change places.
+  Record ahead[2]{};
+  unsigned first = 0;
   bool haveLookAhead = false;
-  Record pending{};  // the record after lookAhead, when lane() has read it
   bool havePending = false;
+  Record& lookAhead() { return ahead[first]; }
+  Record& pending() { return ahead[first ^ 1]; }
   std::vector<TextLine*> window;  // lines read and not yet handed on (few)
   std::size_t cursor = 0;        // the next word of window[0] to look at
   Replacer replacer;             // its REPLACING, when it has one
@@ -230,6 +234,7 @@ CopyExpander::Frame& CopyExpander::pushFrame() {
   f.records = 0;
   f.haveLookAhead = false;
   f.havePending = false;
+  f.first = 0;
   f.window.clear();
   f.cursor = 0;
   f.replacing = false;
@@ -244,6 +249,17 @@ CopyExpander::Frame& CopyExpander::pushFrame() {
 
 bool CopyExpander::readRecord(char* record) {
   if (!started_) return false;
+  if (next_ >= queue_.size()) {
+    queue_.clear();
+    origins_.clear();
+    next_ = 0;
+    if (ended_) return false;
+    // The usual line goes straight to the record asked for.
+    Frame& f = *frames_[depth_ - 1];
+    if (f.window.empty() && !f.lanes && f.out == &replace_ && run_.options.fastPath && replace_.idle() &&
+        lane(f, record))
+      return true;
+  }
   while (next_ >= queue_.size()) {
     queue_.clear();
     origins_.clear();
@@ -283,7 +299,7 @@ void CopyExpander::stepFrame(Frame& f) {
     return;
   }
   if (f.window.empty()) {
-    if (f.out == &replace_ && run_.options.fastPath && replace_.idle() && lane(f)) return;
+    if (f.out == &replace_ && run_.options.fastPath && replace_.idle() && lane(f, nullptr)) return;
     TextLine* line = readLine(f);
     if (!line) {
       endFrame();
@@ -320,39 +336,47 @@ void CopyExpander::stepFrame(Frame& f) {
 // REPLACE in force): a line of one record that holds no statement word goes to the reader
 // as it stands, without a line made of it. False, with nothing consumed that readLine()
 // does not take over, for any other.
-bool CopyExpander::lane(Frame& f) {
+bool CopyExpander::lane(Frame& f, char* into) {
+  // Out to `into` when given (one record), else to the queue.
+  const auto out = [&](const Record& r, Origin o) {
+    if (into) {
+      std::memcpy(into, r.data(), kRecordSize);
+      origin_ = o;
+    } else {
+      queue_.push_back(r);
+      origins_.push_back(o);
+    }
+  };
   if (f.book) {
     if (f.nextLine >= f.book->lines.size()) return false;
     const PreparedBook::Line& l = f.book->lines[f.nextLine];
-    if (l.mayHold && !l.comment) return false;
+    if ((l.mayHold && !l.comment) || (into && l.recordCount != 1)) return false;
     ++f.nextLine;
-    queue_.insert(queue_.end(), f.book->records.begin() + l.firstRecord,
-                  f.book->records.begin() + l.firstRecord + l.recordCount);
     for (std::uint32_t i = 0; i < l.recordCount; ++i)
-      origins_.push_back(f.builtIn ? f.builtInOrigin : Origin{f.fileIndex, l.firstRecord + 1 + i});
+      out(f.book->records[l.firstRecord + i], f.builtIn ? f.builtInOrigin : Origin{f.fileIndex, l.firstRecord + 1 + i});
     if (f.copybook) expanded_ += l.recordCount;
     return true;
   }
+  if (f.havePending) return false;  // a continued line, for readLine()
   if (!f.haveLookAhead) {
-    if (!f.in->read(f.lookAhead.data(), kRecordSize)) return false;
+    if (!f.in->read(f.lookAhead().data(), kRecordSize)) return false;
     ++f.records;
     f.haveLookAhead = true;
   }
-  if (recordMayHoldStatement(f.lookAhead.data())) return false;
-  const std::uint32_t number = f.records;  // the line's record
-  if (!f.in->read(f.pending.data(), kRecordSize)) {
+  if (recordMayHoldStatement(f.lookAhead().data())) return false;
+  const Origin origin{f.fileIndex, f.records};  // the line's record
+  if (!f.in->read(f.pending().data(), kRecordSize)) {
     // The last line of the file.
-    queue_.push_back(f.lookAhead);
+    out(f.lookAhead(), origin);
     f.haveLookAhead = false;
-  } else if (f.pending[kIndicatorColumn - 1] == '-') {
+  } else if (f.pending()[kIndicatorColumn - 1] == '-') {
     f.havePending = true;  // a continuation: the line is read as any other
     return false;
   } else {
-    queue_.push_back(f.lookAhead);
-    std::memcpy(f.lookAhead.data(), f.pending.data(), kRecordSize);
+    out(f.lookAhead(), origin);
+    f.first ^= 1;  // the record read is the look-ahead now
     ++f.records;
   }
-  origins_.push_back({f.fileIndex, number});
   if (f.copybook) ++expanded_;
   return true;
 }
@@ -439,26 +463,26 @@ TextLine* CopyExpander::readLine(Frame& f) {
   }
   InputFile& in = *f.in;
   if (!f.haveLookAhead) {
-    if (!in.read(f.lookAhead.data(), kRecordSize)) return nullptr;
+    if (!in.read(f.lookAhead().data(), kRecordSize)) return nullptr;
     ++f.records;
   }
   TextLine* line = pool_.take();
-  line->records.push_back(f.lookAhead);
+  line->records.push_back(f.lookAhead());
   line->origin = Origin{f.fileIndex, f.records};
   f.haveLookAhead = false;
   for (;;) {
     if (f.havePending) {
-      std::memcpy(f.lookAhead.data(), f.pending.data(), kRecordSize);  // read by lane() already
+      f.first ^= 1;  // read by lane() already
       f.havePending = false;
-    } else if (!in.read(f.lookAhead.data(), kRecordSize)) {
+    } else if (!in.read(f.lookAhead().data(), kRecordSize)) {
       break;
     }
     ++f.records;
-    if (f.lookAhead[kIndicatorColumn - 1] != '-') {
+    if (f.lookAhead()[kIndicatorColumn - 1] != '-') {
       f.haveLookAhead = true;
       break;
     }
-    line->records.push_back(f.lookAhead);
+    line->records.push_back(f.lookAhead());
   }
   if (f.copybook) expanded_ += line->records.size();
   return line;

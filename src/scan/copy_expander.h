@@ -82,7 +82,7 @@ class CopyExpander : public RecordStage, private fixed::LineSink, private fixed:
 
   void step();
   void stepFrame(Frame& f);
-  bool lane(Frame& f);
+  bool lane(Frame& f, char* into);
   bool replayLine(Frame& f);
   fixed::TextLine* readLine(Frame& f);
   bool passes(fixed::TextLine& line) const;

@@ -121,6 +121,22 @@ bool recordMayHoldStatement(const char* r) {
 #if defined(__SSE2__)
   // Starts at columns 8 to 71 in four blocks of 16 (the last loads reach column 74); a start
   // at column 70 or 71 takes its last letters from columns 73-74 (a false alarm at worst).
+  // First the middle letters alone (OP of COPY, XE of EXEC, EP of REPL), which few records
+  // hold; only those records are looked at in full.
+  using V = __m128i;
+  const V lower = _mm_set1_epi8(0x20);
+  const auto at = [&](std::size_t k) {
+    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const V*>(r + k)), lower);
+  };
+  const auto is = [](V x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+  V any = _mm_setzero_si128();
+  for (std::size_t k = kTextColumn - 1; k < kTextColumn - 1 + 64; k += 16) {
+    const V b = at(k + 1), c = at(k + 2);
+    any = _mm_or_si128(any, _mm_or_si128(_mm_and_si128(is(b, 'o'), is(c, 'p')),
+                                         _mm_or_si128(_mm_and_si128(is(b, 'x'), is(c, 'e')),
+                                                      _mm_and_si128(is(b, 'e'), is(c, 'p')))));
+  }
+  if (_mm_movemask_epi8(any) == 0) return false;
   for (std::size_t k = kTextColumn - 1; k < kTextColumn - 1 + 64; k += 16)
     if (startsInBlock(r + k)) return true;
   return false;

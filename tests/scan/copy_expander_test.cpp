@@ -607,6 +607,17 @@ TEST_P(ExpandBothWays, ManyCopiesWithReplacingAndNesting) {
   EXPECT_EQ(console(), "");
 }
 
+// Lines without a statement pass as they stand, continued ones and the last one included.
+TEST_P(ExpandBothWays, LinesWithoutStatementsPassAsTheyStand) {
+  const std::string open72 = "           05 A PIC X(90) VALUE 'COP" + std::string(33, 'Y');
+  const std::vector<std::string> source = {
+      "       01  A.", open72, "      -    'Y COPY'.", "      * COPY X.", "           05 B PIC X.",
+      "      -", "       01  C PIC X."};
+  file("PROG.cbl", source);
+  EXPECT_EQ(records(), source);
+  EXPECT_EQ(console(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(FastPaths, ExpandBothWays, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan/case_folder.h"
+#include "scan/fixed_text.h"
 #include "scan/copybook_mode.h"
 #include "support/harness.h"
 
@@ -56,6 +57,25 @@ TEST(FoldCase, WordsOutsideLiteralsAreUpperCased) {
       {{closed72, "      -    more"}, {"           05 A VALUE " + closed72.substr(22), "      -    MORE"}},
   };
   for (const Case& c : cases) EXPECT_EQ(fold(c.in), c.out) << c.in[0];
+}
+
+// Records without a literal are folded a block at a time: every byte value but the quotes
+// in columns 8-72, each as the table gives it; columns 1-7 and 73-80 as they were.
+TEST(FoldCase, EveryByteOfARecordWithoutLiterals) {
+  for (int start = 0; start < 256; start += 65) {
+    std::string record(80, ' ');
+    for (int k = 0; k < 65; ++k) {
+      char c = static_cast<char>((start + k) % 256);
+      if (c == '"' || c == '\'') c = 'q';
+      record[7 + k] = c;
+    }
+    record.replace(72, 8, "abcdefgh");
+    std::string expected = record;
+    for (int k = 7; k < 72; ++k) expected[k] = qm::fixed::upper(expected[k]);
+    qm::CaseFolder::State state;
+    qm::CaseFolder::fold(record.data(), state);
+    EXPECT_EQ(record, expected) << start;
+  }
 }
 
 qm::RunOptions copybookOptions(const std::string& source) {
