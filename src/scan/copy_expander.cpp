@@ -168,6 +168,7 @@ struct CopyExpander::Frame : InputFile::BlockObserver {
   unsigned first = 0;
   bool haveLookAhead = false;
   bool havePending = false;
+  bool mayHold = false;  // the look-ahead record is known to hold a statement word
   Record& lookAhead() { return ahead[first]; }
   Record& pending() { return ahead[first ^ 1]; }
   std::vector<TextLine*> window;  // lines read and not yet handed on (few)
@@ -234,6 +235,7 @@ CopyExpander::Frame& CopyExpander::pushFrame() {
   f.records = 0;
   f.haveLookAhead = false;
   f.havePending = false;
+  f.mayHold = false;
   f.first = 0;
   f.window.clear();
   f.cursor = 0;
@@ -256,9 +258,12 @@ bool CopyExpander::readRecord(char* record) {
     if (ended_) return false;
     // The usual line goes straight to the record asked for.
     Frame& f = *frames_[depth_ - 1];
-    if (f.window.empty() && !f.lanes && f.out == &replace_ && run_.options.fastPath && replace_.idle() &&
-        lane(f, record))
+    if (f.lanes) {
+      if (replayLine(f, record) == Replayed::Into) return true;
+    } else if (f.window.empty() && f.out == &replace_ && run_.options.fastPath && replace_.idle() &&
+               lane(f, record)) {
       return true;
+    }
   }
   while (next_ >= queue_.size()) {
     queue_.clear();
@@ -295,7 +300,7 @@ void CopyExpander::step() {
 // copybook opened), or the file's end.
 void CopyExpander::stepFrame(Frame& f) {
   if (f.lanes) {
-    if (!replayLine(f)) endFrame();
+    if (replayLine(f, nullptr) == Replayed::End) endFrame();
     return;
   }
   if (f.window.empty()) {
@@ -363,7 +368,10 @@ bool CopyExpander::lane(Frame& f, char* into) {
     ++f.records;
     f.haveLookAhead = true;
   }
-  if (recordMayHoldStatement(f.lookAhead().data())) return false;
+  if (recordMayHoldStatement(f.lookAhead().data())) {
+    f.mayHold = true;  // for readLine(), which takes the line over
+    return false;
+  }
   const Origin origin{f.fileIndex, f.records};  // the line's record
   if (!f.in->read(f.pending().data(), kRecordSize)) {
     // The last line of the file.
@@ -384,15 +392,20 @@ bool CopyExpander::lane(Frame& f, char* into) {
 // The next line of a replayed copybook in its lane: as it stands, or with its edits made
 // (the REPLACE stage takes it when one may now stand in it, or when it holds lines);
 // false at the copybook's end.
-bool CopyExpander::replayLine(Frame& f) {
+CopyExpander::Replayed CopyExpander::replayLine(Frame& f, char* into) {
   const PreparedBook& b = *f.book;
-  if (f.nextLine >= b.lines.size()) return false;
+  if (f.nextLine >= b.lines.size()) return Replayed::End;
   const auto k = static_cast<std::uint32_t>(f.nextLine++);
   const PreparedBook::Line& l = b.lines[k];
   const std::vector<RecordedEdit>& edits = *f.lanes;
   expanded_ += l.recordCount;
   const Origin origin{f.fileIndex, l.firstRecord + 1};
   if (f.laneEdit >= edits.size() || edits[f.laneEdit].startLine != k || l.comment) {
+    if (replace_.idle() && into && l.recordCount == 1) {
+      std::memcpy(into, b.records[l.firstRecord].data(), kRecordSize);
+      origin_ = origin;
+      return Replayed::Into;
+    }
     if (replace_.idle()) {
       queue_.insert(queue_.end(), b.records.begin() + l.firstRecord, b.records.begin() + l.firstRecord + l.recordCount);
       for (std::uint32_t i = 0; i < l.recordCount; ++i) origins_.push_back({origin.file, origin.line + i});
@@ -403,33 +416,29 @@ bool CopyExpander::replayLine(Frame& f) {
       line->origin = origin;
       replace_.put(line);
     }
-    return true;
+    return Replayed::Queued;
   }
   const std::string_view text = std::string_view(b.text).substr(l.textAt, l.textSize);
   const ReplacingRules& rules = f.replacer.rules();
   laneText_.clear();
-  bool free = true;  // no REPLACE where text was put in
+  laneInserted_.clear();
   std::size_t pos = 0;
   for (; f.laneEdit < edits.size() && edits[f.laneEdit].startLine == k; ++f.laneEdit) {
     const RecordedEdit& e = edits[f.laneEdit];
     laneText_.append(text.data() + pos, e.startPos - pos);
     const std::string_view to = rules.to(rules.rules()[e.rule]);
-    const std::size_t at = laneText_.size();
+    laneInserted_.push_back({laneText_.size(), to.size()});
     laneText_.append(to.data(), to.size());
     pos = e.endPos;
-    if (free) {
-      // The text put in with three characters on each side (those after it are not written
-      // yet: they follow endPos).
-      const std::size_t from = at >= 3 ? at - 3 : 0;
-      const std::size_t after = std::min<std::size_t>(3, text.size() - pos);
-      const std::size_t size = laneText_.size() - from;
-      laneText_.append(text.data() + pos, after);
-      free = !mayHoldReplace(std::string_view(laneText_).substr(from, size + after));
-      laneText_.resize(laneText_.size() - after);
-    }
   }
   laneText_.append(text.data() + pos, text.size() - pos);
+  bool free = true;  // no REPLACE where text was put in
+  for (const auto& [at, size] : laneInserted_) free = free && !mayHoldReplaceAround(laneText_, at, size);
   if (free && replace_.idle()) {
+    if (into && layOutOne(laneText_, b.records[l.firstRecord], into)) {
+      origin_ = origin;
+      return Replayed::Into;
+    }
     const std::size_t before = queue_.size();
     layOut(laneText_, b.records[l.firstRecord], queue_);
     for (std::size_t i = before; i < queue_.size(); ++i) origins_.push_back(origin);
@@ -441,7 +450,7 @@ bool CopyExpander::replayLine(Frame& f) {
     if (free) line->setFreeOfReplace();
     replace_.put(line);
   }
-  return true;
+  return Replayed::Queued;
 }
 
 // The next logical line of the file: a record and the continuation records after it.
@@ -469,7 +478,8 @@ TextLine* CopyExpander::readLine(Frame& f) {
   TextLine* line = pool_.take();
   line->records.push_back(f.lookAhead());
   line->origin = Origin{f.fileIndex, f.records};
-  f.haveLookAhead = false;
+  const bool known = f.mayHold;  // lane() found a statement word in the record
+  f.haveLookAhead = f.mayHold = false;
   for (;;) {
     if (f.havePending) {
       f.first ^= 1;  // read by lane() already
@@ -485,6 +495,7 @@ TextLine* CopyExpander::readLine(Frame& f) {
     line->records.push_back(f.lookAhead());
   }
   if (f.copybook) expanded_ += line->records.size();
+  if (known && line->records.size() == 1) line->setMayHoldStatement();
   return line;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/copybook_library.h"
@@ -83,7 +84,8 @@ class CopyExpander : public RecordStage, private fixed::LineSink, private fixed:
   void step();
   void stepFrame(Frame& f);
   bool lane(Frame& f, char* into);
-  bool replayLine(Frame& f);
+  enum class Replayed { End, Into, Queued };
+  Replayed replayLine(Frame& f, char* into);
   fixed::TextLine* readLine(Frame& f);
   bool passes(fixed::TextLine& line) const;
   bool findStatement(Frame& f, std::size_t& word, bool& include);
@@ -116,6 +118,7 @@ class CopyExpander : public RecordStage, private fixed::LineSink, private fixed:
   std::vector<std::string> tabsChecked_;  // copybook files whose tabs have been checked
   fixed::WindowWords ww_;
   std::string laneText_;
+  std::vector<std::pair<std::size_t, std::size_t>> laneInserted_;  // replacements put in laneText_
   fixed::CopyStatement statement_;
   std::shared_ptr<const PreparedBook> sqlca_;
   // Records ready for the reader, with their origins.

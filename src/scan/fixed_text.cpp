@@ -301,10 +301,16 @@ void cutLineWords(std::string_view t, unsigned line, std::vector<TextWord>& word
   std::size_t i = 0;
   while (i < n) {
     const char c = p[i];
-    switch (kCutClass[static_cast<unsigned char>(c)]) {
-      case kSpace:
-        i = nextNonSpace(i + 1);
-        continue;
+    const unsigned char k = kCutClass[static_cast<unsigned char>(c)];
+    // Spaces and words come first: they are nearly every item, and a branch each is told
+    // apart better than a jump table.
+    if (k == kSpace) {
+      i = nextNonSpace(i + 1);
+      continue;
+    }
+    switch (k) {
+      case kPlain:
+        break;
       case kQuote: {
         std::size_t j = i + 1;
         while (j < n) {
@@ -364,9 +370,11 @@ void cutWords(const std::vector<LogicalLine>& lines, std::vector<TextWord>& word
     if (!lines[l].comment) cutLineWords(lines[l].text, l, words);
 }
 
-void layOut(std::string_view text, const Record& model, std::vector<Record>& out) {
+namespace {
+
+// The text without its trailing spaces (taken eight at a time where they can be).
+std::string_view trimmedText(std::string_view text) {
   std::size_t n = text.size();
-  // Trailing spaces go, eight at a time where they can.
   while (n >= 8) {
     std::uint64_t x;
     std::memcpy(&x, text.data() + n - 8, 8);
@@ -374,13 +382,31 @@ void layOut(std::string_view text, const Record& model, std::vector<Record>& out
     n -= 8;
   }
   while (n > 0 && text[n - 1] == ' ') --n;
-  text = text.substr(0, n);
+  return text.substr(0, n);
+}
+
+void writeOne(std::string_view text, const Record& model, char* r) {
+  std::memcpy(r, model.data(), kRecordSize);
+  std::memset(r + kIndicatorColumn - 1, ' ', kLastTextColumn - kIndicatorColumn + 1);
+  std::memcpy(r + kTextColumn - 1, text.data(), text.size());
+}
+
+}  // namespace
+
+bool layOutOne(std::string_view text, const Record& model, char* out) {
+  text = trimmedText(text);
+  if (text.empty() || text.size() > kTextWidth) return false;
+  writeOne(text, model, out);
+  return true;
+}
+
+void layOut(std::string_view text, const Record& model, std::vector<Record>& out) {
+  text = trimmedText(text);
+  const std::size_t n = text.size();
   if (n == 0) return;
   if (n <= kTextWidth) {
     // The usual line: it fits by column 72.
-    Record& r = out.emplace_back(model);
-    std::memset(r.data() + kIndicatorColumn - 1, ' ', kLastTextColumn - kIndicatorColumn + 1);
-    std::memcpy(r.data() + kTextColumn - 1, text.data(), n);
+    writeOne(text, model, out.emplace_back().data());
     return;
   }
 

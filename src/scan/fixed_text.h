@@ -4,6 +4,7 @@
 // records whose text never passes column 72.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -60,6 +61,17 @@ bool recordMayHoldStatement(const char* record);
 // Whether text may hold the word REPLACE, in any case (true for every text that does).
 bool mayHoldReplace(std::string_view text);
 
+// Whether text[at, at + size), put into a text that held no REPLACE, may have made one: a
+// REPLACE that reaches into it starts at most three characters before it.
+inline bool mayHoldReplaceAround(std::string_view text, std::size_t at, std::size_t size) {
+  const std::size_t end = std::min(at + size, text.size() >= 3 ? text.size() - 3 : 0);
+  for (std::size_t s = at >= 3 ? at - 3 : 0; s < end; ++s)
+    if ((text[s] | 0x20) == 'r' && (text[s + 1] | 0x20) == 'e' && (text[s + 2] | 0x20) == 'p' &&
+        (text[s + 3] | 0x20) == 'l')
+      return true;
+  return false;
+}
+
 inline bool isBlank(std::string_view text) {
   for (char c : text)
     if (c != ' ') return false;
@@ -104,5 +116,8 @@ void cutLineWords(std::string_view text, unsigned line, std::vector<TextWord>& w
 // continued with "-" in column 7 (a literal by the COBOL rule: a quote in column 12). A
 // text of spaces only writes no record.
 void layOut(std::string_view text, const Record& model, std::vector<Record>& out);
+// The same for a text that fits one record (false, nothing written, for any other): the
+// record is written at `out`.
+bool layOutOne(std::string_view text, const Record& model, char* out);
 
 }  // namespace qm::fixed

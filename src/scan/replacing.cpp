@@ -375,8 +375,7 @@ void Replacer::emitLine(TextLine* line, std::uint64_t seq) {
   }
   for (const auto& [at, size] : inserted_) {
     if (!free) break;
-    const std::size_t from = at >= 3 ? at - 3 : 0;
-    free = !mayHoldReplace(std::string_view(buf_).substr(from, std::min(at + size + 3, buf_.size()) - from));
+    free = !mayHoldReplaceAround(buf_, at, size);
   }
   if (target != line) pool_.give(line);
   flush(target, target, free);

@@ -33,8 +33,15 @@ void SourceStages::start() {
 }
 
 bool SourceStages::readRecord(char* record) {
-  if (!top_ || !top_->readRecord(record)) return false;
-  const Origin o = top_->origin();
+  // (The COPY stage alone, the usual case, is called without the virtual calls.)
+  Origin o;
+  if (top_ == &copy) {
+    if (!copy.readRecord(record)) return false;
+    o = copy.origin();
+  } else {
+    if (!top_ || !top_->readRecord(record)) return false;
+    o = top_->origin();
+  }
   const std::uint32_t n = ++handed_;
   if (!spans_.empty()) {
     Span& s = spans_[newest_];

@@ -46,6 +46,7 @@ class TextLine {
   // Whether it may hold a statement word of the stages (see mayHoldStatement), or the word
   // REPLACE.
   bool mayHoldStatement();
+  void setMayHoldStatement() { mayHold_ = 1; }
   bool mayHoldReplace() {
     if (mayHold_ == 0) return false;
     if (mayReplace_ < 0) mayReplace_ = fixed::mayHoldReplace(text());
