@@ -712,18 +712,22 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
   child.fileIndex = stages_.fileIndex(path);
   child.book = library_->cached(key);
   if (child.book) return true;
-  if (run_.options.fastPath) {
-    bool readable = true;
-    child.book = load(path, readable);
-    if (!readable) return false;
-    if (child.book) {
-      library_->keep(key, child.book);
-      return true;
-    }
-  }
-  // Read as a stream: too large to keep, or the fast paths are off.
   if (!child.file.openPath(run_.files, path)) return false;
   child.in = &child.file;
+  // A regular file that the cache can take is read once, prepared and kept; a pipe or a
+  // device, a copybook too large to keep, or any with the fast paths off is read as a
+  // stream.
+  if (run_.options.fastPath && child.file.regular() && !library_->streamed(key)) {
+    if (std::shared_ptr<const PreparedBook> book = load(child.file, path)) {
+      child.file.close();
+      child.in = nullptr;
+      child.book = book;
+      library_->keep(key, std::move(book));
+      return true;
+    }
+    library_->markStreamed(key);
+    if (!child.file.openPath(run_.files, path)) return false;  // from its start again
+  }
   if (std::find(tabsChecked_.begin(), tabsChecked_.end(), path) == tabsChecked_.end()) {
     tabsChecked_.push_back(path);
     if (!run_.files.memory() && child.file.regular()) {
@@ -735,26 +739,25 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
   return true;
 }
 
-// A copybook's prepared text, read once (its tabs checked as it is read); none when it is
-// larger than the cache takes (it is then read as a stream) or cannot be read.
-std::shared_ptr<const PreparedBook> CopyExpander::load(const std::string& path, bool& readable) {
+// A copybook's prepared text, read once from `file` (its tabs checked as it is read); none
+// when it is larger than the cache takes.
+std::shared_ptr<const PreparedBook> CopyExpander::load(InputFile& file, const std::string& path) {
   struct Check : InputFile::BlockObserver {
     void block(const char* bytes, std::size_t n, unsigned long long offset) override { tabs.feed(bytes, n, offset); }
     TabCheck tabs;
   } check;
-  InputFile file;
-  if (!file.openPath(run_.files, path)) {
-    readable = false;
-    return nullptr;
-  }
   const bool checked = std::find(tabsChecked_.begin(), tabsChecked_.end(), path) != tabsChecked_.end();
   if (!checked) file.setObserver(&check);
   auto book = std::make_shared<PreparedBook>();
   Record r;
   while (file.read(r.data(), kRecordSize)) {
     book->records.push_back(r);
-    if (book->records.size() * sizeof(Record) > CopybookLibrary::kMaxBookBytes) return nullptr;
+    if (book->records.size() * PreparedBook::kBytesPerRecord > CopybookLibrary::kMaxBookBytes) {
+      file.setObserver(nullptr);
+      return nullptr;
+    }
   }
+  file.setObserver(nullptr);
   if (!checked) {
     tabsChecked_.push_back(path);
     if (check.tabs.found()) tellTabs(path, file.lineAt(check.tabs.foundAt()));

@@ -93,7 +93,7 @@ class CopyExpander : public RecordStage, private fixed::LineSink, private fixed:
   void expand(Frame& f, std::size_t first, unsigned line);
   void passOverStatement(Frame& f, std::size_t last);
   bool open(Frame& child, const std::string& path, const std::string& key);
-  std::shared_ptr<const PreparedBook> load(const std::string& path, bool& readable);
+  std::shared_ptr<const PreparedBook> load(InputFile& file, const std::string& path);
   void endFrame();
   Frame& pushFrame();
   void unexpanded(const Frame& f, const fixed::CopyStatement& st, unsigned line,

@@ -247,7 +247,10 @@ std::shared_ptr<const PreparedBook> CopybookLibrary::cached(const std::string& k
 void CopybookLibrary::keep(const std::string& key, std::shared_ptr<const PreparedBook> book) {
   if (!caching_ || keptByKey_.count(key)) return;
   const std::size_t size = book->bytes();
-  if (size > kMaxBookBytes) return;
+  if (size > kMaxBookBytes) {
+    markStreamed(key);
+    return;
+  }
   lastKept_ = nullptr;
   while (!kept_.empty() && keptBytes_ + size > kCacheBytes) {
     keptBytes_ -= kept_.back().book->bytes();

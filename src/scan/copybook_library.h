@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/files.h"
@@ -39,6 +40,8 @@ struct PreparedBook {
   // Groups `records` into lines and cuts their words.
   void prepare();
   std::size_t bytes() const;
+  // What a prepared record takes, about: the record, its text and its words.
+  static constexpr std::size_t kBytesPerRecord = 320;
 
   // The edits a REPLACING with these patterns makes in a plain copybook, once known: a
   // copybook copied again and again with the same patterns is matched once.
@@ -86,6 +89,12 @@ class CopybookLibrary {
   // The prepared text of the file `key`, when kept.
   std::shared_ptr<const PreparedBook> cached(const std::string& key);
   void keep(const std::string& key, std::shared_ptr<const PreparedBook> book);
+  // Copybooks too large to keep: read as a stream at each COPY, without trying again.
+  bool streamed(const std::string& key) const { return streamed_.count(key) != 0; }
+  void markStreamed(const std::string& key) {
+    if (streamed_.size() >= kMaxLookups) streamed_.clear();
+    streamed_.insert(key);
+  }
 
   // One spelling per file, so that a copybook that copies itself is known by any path.
   std::string keyOf(const std::string& path) const;
@@ -135,7 +144,8 @@ class CopybookLibrary {
   std::list<Kept> kept_;
   std::unordered_map<std::string, std::list<Kept>::iterator> keptByKey_;
   std::size_t keptBytes_ = 0;
-  const Kept* lastKept_ = nullptr;  // the front of kept_ when it was asked for last
+  const Kept* lastKept_ = nullptr;
+  std::unordered_set<std::string> streamed_;  // the front of kept_ when it was asked for last
 };
 
 std::string folderOf(const std::string& path);

@@ -587,6 +587,29 @@ TEST_F(Expand, InputsAreNoted) {
   EXPECT_EQ(m.files.inputs(), (std::vector<std::string>{"PROG.cbl", "cpy/BOOK.cpy"}));
 }
 
+// A copybook larger than the cache keeps is read as a stream at each COPY: what is held
+// stays a few records, whatever its size.
+TEST_P(ExpandBothWays, LargeCopybookIsReadAsAStream) {
+  std::vector<std::string> book;
+  for (int i = 0; i < 3000; ++i) book.push_back("           05  :P:-F" + std::to_string(i) + " PIC X.");
+  file("cpy/BIG.cpy", book);
+  file("PROG.cbl", {"       01  A.", "           COPY BIG REPLACING ==:P:== BY ==A==.", "       01  B.",
+                    "           COPY BIG REPLACING ==:P:== BY ==B==."});
+  qm::Run& run = open("PROG.cbl");
+  qm::RecordSource* top = run.sourceStages.top();
+  char r[80];
+  std::size_t n = 0, held = 0;
+  std::string last;
+  while (top->readRecord(r)) {
+    ++n;
+    held = std::max(held, run.sourceStages.copy.heldRecords());
+    last.assign(r, 29);
+  }
+  EXPECT_EQ(n, 6002u);
+  EXPECT_EQ(last, "           05  B-F2999 PIC X.");
+  EXPECT_LE(held, 4u);
+}
+
 // The fixtures above that give their records, once more with the fast paths off.
 TEST_P(ExpandBothWays, ManyCopiesWithReplacingAndNesting) {
   std::vector<std::string> source;
