@@ -64,6 +64,26 @@ class Expand : public ::testing::Test {
 
   std::string console() { return m.out.str(); }
 
+  // Reads every record of `source` through the stages: how many, the most records the COPY
+  // stage held at one time, and the start of the last record.
+  struct Drained {
+    std::size_t records = 0;
+    std::size_t held = 0;
+    std::string last;
+  };
+  Drained drain(const std::string& source, std::size_t lastWidth = 29) {
+    qm::Run& run = open(source);
+    qm::RecordSource* top = run.sourceStages.top();
+    char r[80];
+    Drained d;
+    while (top->readRecord(r)) {
+      ++d.records;
+      d.held = std::max(d.held, run.sourceStages.copy.heldRecords());
+      d.last.assign(r, lastWidth);
+    }
+    return d;
+  }
+
   qmtest::MemoryRun m;
 };
 
@@ -507,20 +527,13 @@ TEST_F(Expand, FanOutEndsAtTheCap) {
     file("cpy/F" + std::to_string(level) + ".cpy", book);
   }
   file("cpy/F10.cpy", {"           05  LEAF PIC X."});
-  qm::Run& run = open("PROG.cbl");
-  qm::RecordSource* top = run.sourceStages.top();
-  char r[80];
-  std::uint64_t n = 0;
-  std::size_t held = 0;
-  while (top->readRecord(r)) {
-    ++n;
-    held = std::max(held, run.sourceStages.copy.heldRecords());
-  }
+  const Drained d = drain("PROG.cbl");
+  qm::Run& run = *m.run;
   // The records brought in count those of every copybook read, the COPY lines among them.
   EXPECT_GE(run.sourceStages.copy.expandedRecords(), qm::CopyExpander::kMaxExpandedRecords);
   EXPECT_LT(run.sourceStages.copy.expandedRecords(), qm::CopyExpander::kMaxExpandedRecords + 100);
-  EXPECT_GT(n, qm::CopyExpander::kMaxExpandedRecords / 4);
-  EXPECT_LE(held, 4u);
+  EXPECT_GT(d.records, qm::CopyExpander::kMaxExpandedRecords / 4);
+  EXPECT_LE(d.held, 4u);
   const std::string text = console();
   EXPECT_NE(text.find("COPYBOOK F10 NOT EXPANDED, EXPANSION TOO LARGE - COPY AT LINE "), std::string::npos);
   EXPECT_EQ(run.notes.copybooksMissing, static_cast<unsigned>(std::count(text.begin(), text.end(), '\n')));
@@ -538,19 +551,10 @@ TEST_P(ExpandBothWays, MemoryHeldIsBoundedByTheOpenStatement) {
   }
   file("PROG.cbl", source);
   file("cpy/BOOK.cpy", {"           05  :P:-A PIC X.", "      * between", "           05  :P:-B PIC X."});
-  qm::Run& run = open("PROG.cbl");
-  qm::RecordSource* top = run.sourceStages.top();
-  char r[80];
-  std::size_t n = 0, held = 0;
-  std::string last;
-  while (top->readRecord(r)) {
-    ++n;
-    held = std::max(held, run.sourceStages.copy.heldRecords());
-    last.assign(r, 28);
-  }
-  EXPECT_EQ(n, 4000u);
-  EXPECT_EQ(last, "           05  P999-B PIC X.");
-  EXPECT_LE(held, 6u);
+  const Drained d = drain("PROG.cbl", 28);
+  EXPECT_EQ(d.records, 4000u);
+  EXPECT_EQ(d.last, "           05  P999-B PIC X.");
+  EXPECT_LE(d.held, 6u);
 }
 
 // Where each record the reader gets comes from: the copybook and its line inside an
@@ -595,19 +599,10 @@ TEST_P(ExpandBothWays, LargeCopybookIsReadAsAStream) {
   file("cpy/BIG.cpy", book);
   file("PROG.cbl", {"       01  A.", "           COPY BIG REPLACING ==:P:== BY ==A==.", "       01  B.",
                     "           COPY BIG REPLACING ==:P:== BY ==B==."});
-  qm::Run& run = open("PROG.cbl");
-  qm::RecordSource* top = run.sourceStages.top();
-  char r[80];
-  std::size_t n = 0, held = 0;
-  std::string last;
-  while (top->readRecord(r)) {
-    ++n;
-    held = std::max(held, run.sourceStages.copy.heldRecords());
-    last.assign(r, 29);
-  }
-  EXPECT_EQ(n, 6002u);
-  EXPECT_EQ(last, "           05  B-F2999 PIC X.");
-  EXPECT_LE(held, 4u);
+  const Drained d = drain("PROG.cbl");
+  EXPECT_EQ(d.records, 6002u);
+  EXPECT_EQ(d.last, "           05  B-F2999 PIC X.");
+  EXPECT_LE(d.held, 4u);
 }
 
 // The fixtures above that give their records, once more with the fast paths off.
