@@ -61,17 +61,10 @@ std::string FileSystem::nameOf(std::string_view nameField) {
   return std::string(nameField.substr(0, n));
 }
 
-bool FileSystem::exists(const std::string& name) const {
-  if (name.empty()) return false;
-  if (memory_) return memory_->files.count(name) != 0;
-  // A folder of that name is no input file (it would open, then read as empty).
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) return false;
-  std::FILE* fp = std::fopen(name.c_str(), "rb");
-  if (!fp) return false;
-  std::fclose(fp);
-  return true;
-}
+// Looked at, not opened: opening a pipe to see whether it is there would take its writer's
+// connection (and its data) away from the opening that reads it. A folder of that name is no
+// input file (it would open, then read as empty).
+bool FileSystem::exists(const std::string& name) const { return isFile(name); }
 
 bool FileSystem::isFile(const std::string& path) const {
   if (path.empty()) return false;

@@ -137,7 +137,7 @@ constexpr const char* kSqlca[] = {
 }  // namespace
 
 // One file being expanded: the source, or a copybook open inside it.
-struct CopyExpander::Frame : InputFile::BlockObserver {
+struct CopyExpander::Frame final : InputFile::BlockObserver {
   explicit Frame(LinePool& pool) : replacer(pool) {}
 
   // The tab check of a file read as a stream, as its blocks come.
@@ -742,7 +742,7 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
 // A copybook's prepared text, read once from `file` (its tabs checked as it is read); none
 // when it is larger than the cache takes.
 std::shared_ptr<const PreparedBook> CopyExpander::load(InputFile& file, const std::string& path) {
-  struct Check : InputFile::BlockObserver {
+  struct Check final : InputFile::BlockObserver {
     void block(const char* bytes, std::size_t n, unsigned long long offset) override { tabs.feed(bytes, n, offset); }
     TabCheck tabs;
   } check;
