@@ -134,7 +134,8 @@ void Replacer::put(TextLine* line) {
     for (; replayNext_ < r.size() && r[replayNext_].startLine == k; ++replayNext_) {
       const RecordedEdit& e = r[replayNext_];
       const std::string_view to = rules_.to(rules_.rules()[e.rule]);
-      edits_.push_back({base_ + e.startLine, e.startPos, base_ + e.endLine, e.endPos, editText_.size(), to.size(), false});
+      edits_.push_back({base_ + e.startLine, e.startPos, base_ + e.endLine, e.endPos, editText_.size(), to.size(),
+                        false, e.join});
       editText_.append(to.data(), to.size());
     }
     emitLine(line, seq);
@@ -283,12 +284,15 @@ Replacer::Try Replacer::replaceStatement(bool decide) {
 
 void Replacer::addEdit(const At& from, unsigned startPos, const At& to, unsigned endPos,
                        std::string_view text, bool remove, std::uint32_t rule) {
+  // The edit's last line is held now: whether what follows the match there touches it.
+  const std::string& last = window_[to.line]->text();
+  const bool join = !remove && to.line != from.line && endPos < last.size() && last[endPos] != ' ';
   edits_.push_back({firstSeq_ + from.line, startPos, firstSeq_ + to.line, endPos, editText_.size(),
-                    text.size(), remove});
+                    text.size(), remove, join});
   editText_.append(text.data(), text.size());
   if (recording_)
     recording_->push_back({static_cast<std::uint32_t>(firstSeq_ + from.line - base_), startPos,
-                           static_cast<std::uint32_t>(firstSeq_ + to.line - base_), endPos, rule});
+                           static_cast<std::uint32_t>(firstSeq_ + to.line - base_), endPos, rule, join});
 }
 
 void Replacer::emitFront() {
@@ -351,8 +355,7 @@ void Replacer::emitLine(TextLine* line, std::uint64_t seq) {
     if (e.endSeq != seq) {
       inside_ = true;
       open_ = e;
-      const std::string& last = window_[e.endSeq - firstSeq_]->text();
-      if (!e.remove && e.endPos < last.size() && last[e.endPos] != ' ') {
+      if (e.join) {
         joined_ = true;
         heldLine_ = target;
         heldText_.swap(buf_);

@@ -107,6 +107,7 @@ struct RecordedEdit {
   std::uint32_t endLine;
   std::uint32_t endPos;
   std::uint32_t rule;
+  bool join;  // what follows it on its last line touches it (see Replacer::emitLine)
 };
 
 class Replacer : public LineSink {
@@ -150,6 +151,7 @@ class Replacer : public LineSink {
     std::size_t textAt;
     std::size_t textSize;
     bool remove;  // a statement taken out: the text after it keeps its columns
+    bool join;    // over lines, and what follows it on its last line touches it
   };
   struct At {
     std::size_t line;

@@ -591,6 +591,19 @@ TEST_F(Expand, InputsAreNoted) {
   EXPECT_EQ(m.files.inputs(), (std::vector<std::string>{"PROG.cbl", "cpy/BOOK.cpy"}));
 }
 
+// Matches that run over lines, made again for a later COPY of the same copybook with the same
+// patterns (the first COPY's matches replayed): the same text as the first gives, with the
+// later replacement. (The line the match starts on waits for the text that touches it, so
+// the comment line between comes first.)
+TEST_P(ExpandBothWays, MatchesOverLinesAreMadeAgainForEachCopy) {
+  file("cpy/SPAN.cpy", {"           05  A PIC", "      * note", "               X(10).", "           05  B PIC X."});
+  file("PROG.cbl", {"       01  R1.  COPY SPAN REPLACING ==PIC X== BY ==PIC 9==.",
+                    "       01  R2.  COPY SPAN REPLACING ==PIC X== BY ==PIC Z==."});
+  EXPECT_EQ(records(), (std::vector<std::string>{"       01  R1.", "      * note", "           05  A PIC 9(10).",
+                                                 "           05  B PIC 9.", "       01  R2.", "      * note",
+                                                 "           05  A PIC Z(10).", "           05  B PIC Z."}));
+}
+
 // A copybook larger than the cache keeps is read as a stream at each COPY: what is held
 // stays a few records, whatever its size.
 TEST_P(ExpandBothWays, LargeCopybookIsReadAsAStream) {
