@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -647,6 +648,56 @@ TEST_P(ExpandBothWays, LinesWithoutStatementsPassAsTheyStand) {
   file("PROG.cbl", source);
   EXPECT_EQ(records(), source);
   EXPECT_EQ(console(), "");
+}
+
+// Programs made at random from the pieces that matter to the short cuts (COPY with REPLACING
+// over lines and touching the text after it, copybooks that copy others, REPLACE, comment
+// and continuation lines, INCLUDE): the records and the console are the same with the fast
+// paths on and off.
+TEST(ExpandRandom, SameRecordsWithAndWithoutTheFastPaths) {
+  const std::vector<std::string> pieces = {
+      "       01  R:N:.  COPY BOOK REPLACING ==:P:== BY ==Q:N:==.",
+      "       01  S:N:.  COPY BOOK REPLACING ==PIC X== BY ==PIC 9== LEADING ==F== BY ==G:N:==.",
+      "           COPY SPAN REPLACING ==PIC", "               X== BY ==PIC A(:N:)==.",
+      "           COPY NEST REPLACING ==:P:== BY ==N:N:==.",
+      "      * COPY BOOK REPLACING ==:P:== BY ==X==.",
+      "           05  LONG-:N: PIC X(90) VALUE 'COPY",
+      "      -    'REPLACE'.",
+      "       REPLACE ==-A== BY ==-ZZ:N:==.",
+      "       REPLACE OFF.",
+      "           EXEC SQL INCLUDE BOOK END-EXEC.",
+      "           05  PLAIN-:N: PIC X.",
+  };
+  std::mt19937 random(20240611);
+  for (int program = 0; program < 120; ++program) {
+    std::vector<std::string> source;
+    const int n = 5 + static_cast<int>(random() % 25);
+    for (int i = 0; i < n; ++i) {
+      std::string line = pieces[random() % pieces.size()];
+      for (std::size_t at; (at = line.find(":N:")) != std::string::npos;) line.replace(at, 3, std::to_string(i));
+      source.push_back(line);
+    }
+    std::string results[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      qmtest::MemoryRun m;
+      m.options.copyPath = {"cpy"};
+      m.options.fastPath = fast != 0;
+      m.memory.files["PROG.cbl"] = lines(source);
+      m.memory.files["cpy/BOOK.cpy"] = lines({"           05  :P:-A PIC X.", "      * note", "           05  F-:P:",
+                                              "                 PIC X(2)."});
+      m.memory.files["cpy/SPAN.cpy"] = lines({"           05  SA PIC", "               X(3).", "           05  SB PIC X."});
+      m.memory.files["cpy/NEST.cpy"] = lines({"           05  :P:-N PIC X.", "           COPY BOOK."});
+      qm::Run& run = m.start();
+      std::string field = "PROG.cbl";
+      field.resize(40, ' ');
+      run.reader.open(field);
+      run.sourceStages.start();
+      char r[80];
+      while (run.sourceStages.readRecord(r)) results[fast].append(r, 80).push_back('\n');
+      results[fast] += m.out.str();
+    }
+    ASSERT_EQ(results[1], results[0]) << lines(source);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FastPaths, ExpandBothWays, ::testing::Values(true, false),
