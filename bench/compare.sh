@@ -22,18 +22,7 @@ cp "$root/data/STRTABLE.TXT" "$work/"
 bytes=$(stat -c %s "$work/BIG.CBL")
 cd "$work"
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-# Wall-clock seconds of one run of "$@", output discarded, from the shell's own clock to the
-# microsecond (`time` shows at most three decimals, cut rather than rounded: a whole
-# millisecond of a 20 ms run).
-seconds() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
-  end=$EPOCHREALTIME
-  echo "${end/,/.} - ${start/,/.}" | bc -l
-}
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+. "$root/bench/timing.sh"
 
 # The programs take turns, run by run, after one warm-up run each: a shared machine whose
 # speed drifts during the measurement then slows all of them alike, and the ratios hold.
@@ -80,4 +69,7 @@ else
 fi
 if [ "$(echo "$mbs >= 100" | bc)" -eq 1 ]; then echo "target 100 MB/s: met"; else echo "target 100 MB/s: NOT met"; ok=0; fi
 if [ "$rss" -lt 8192 ] && [ "$rss10" -lt 8192 ]; then echo "target peak RSS < 8 MB at both sizes: met"; else echo "target peak RSS < 8 MB at both sizes: NOT met"; ok=0; fi
+# The front stages beside the main job, on the same processor (QUILLMAP_BASELINE: a binary to
+# compare COPY expansion with).
+"$root/bench/front_stages.sh" "$build" "$lines" "$runs" || ok=0
 [ "$ok" -eq 1 ]

@@ -47,6 +47,8 @@ Run::~Run() { closeFiles(); }
 SourcePosition Run::sentencePosition() const { return recordPosition(batcher.batchRecord()); }
 
 SourcePosition Run::recordPosition(std::uint32_t record) const {
+  // Through the front stages, the record's own file (a copybook) and its line there.
+  if (sourceStages.active()) return sourceStages.position(record);
   return {FileSystem::nameOf(std::string_view(sourceFileName, sizeof sourceFileName)), record};
 }
 

@@ -29,12 +29,6 @@
 
 namespace qm {
 
-// A place in the source as the user sees it: a file and a line of it, from 1.
-struct SourcePosition {
-  std::string file;
-  unsigned line = 0;
-};
-
 class Run {
  public:
   Run(const RunOptions& options, Console& console, FileSystem& files);
@@ -51,7 +45,8 @@ class Run {
   [[noreturn]] void fail(int code) { throw RunEnd{code, true}; }
 
   // Where the sentence that the hook now receives stands in the source, for the console lines
-  // of the hooks that name a file and a line: the line on which its first item was scanned.
+  // of the hooks that name a file and a line: the line on which its first item was scanned, in
+  // the copybook it comes from when it comes from one.
   SourcePosition sentencePosition() const;
   // The place of the record that the reader counted as `record` (SourceReader::lineCount).
   SourcePosition recordPosition(std::uint32_t record) const;

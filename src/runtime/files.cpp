@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <system_error>
 
+// The POSIX calls are there (the includes above): the file kinds come from stat.
+#define QM_POSIX_FILES 1
+
 #include "runtime/bytes.h"
 #include "runtime/plain_line.h"
 #include "runtime/simd.h"
@@ -63,6 +66,48 @@ bool FileSystem::exists(const std::string& name) const {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return ::access(name.c_str(), R_OK) == 0;
+}
+
+bool FileSystem::isFile(const std::string& path) const {
+  if (path.empty()) return false;
+  if (memory_) return memory_->files.count(path) != 0;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+bool FileSystem::isFolder(const std::string& path) const {
+  if (memory_) {
+    // A folder of the memory files is the folder part of some file's name.
+    const std::string prefix = path.empty() ? std::string() : path + "/";
+    auto it = memory_->files.lower_bound(prefix);
+    return it != memory_->files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+  }
+  std::error_code ec;
+  return std::filesystem::is_directory(path.empty() ? std::string(".") : path, ec);
+}
+
+void FileSystem::list(const std::string& folder, std::vector<FolderEntry>& entries) const {
+  entries.clear();
+  if (memory_) {
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    for (auto it = memory_->files.lower_bound(prefix);
+         it != memory_->files.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      const std::string rest = it->first.substr(prefix.size());
+      const std::size_t slash = rest.find('/');
+      FolderEntry e{rest.substr(0, slash), slash != std::string::npos};
+      if (entries.empty() || entries.back().name != e.name) entries.push_back(std::move(e));
+    }
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    entries.push_back({it->path().filename().string(), it->is_directory(kind)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
 
 std::string FileSystem::resolveInput(std::string_view nameField) const {
@@ -358,6 +403,19 @@ void FileSystem::discardOutputs() {
   holding_ = false;
 }
 
+unsigned long long countLineEnds(const char* bytes, std::size_t n, bool& crBefore) {
+  if (n == 0) return 0;
+  unsigned long long lf = 0, cr = 0, crlf = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    lf += bytes[i] == '\n';
+    cr += bytes[i] == '\r';
+  }
+  for (std::size_t i = 1; i < n; ++i) crlf += bytes[i - 1] == '\r' && bytes[i] == '\n';
+  if (crBefore && bytes[0] == '\n') ++crlf;
+  crBefore = bytes[n - 1] == '\r';
+  return lf + cr - crlf;
+}
+
 bool InputFile::open(const FileSystem& fs, std::string_view nameField) {
   return openPath(fs, fs.resolveInput(nameField));
 }
@@ -376,24 +434,41 @@ bool InputFile::openPath(const FileSystem& fs, const std::string& path) {
     auto it = mem->files.find(name_);
     if (it == mem->files.end()) return missing();
     openBytes(it->second);
-    fs.noteInput(name_);
+    openedFile(fs);
     return true;
   }
-  std::error_code ec;
   fp_ = std::fopen(name_.c_str(), "rb");
   if (!fp_) return missing();
+  regular_ = true;
+#if defined(QM_POSIX_FILES)
+  struct stat st {};
+  if (::fstat(::fileno(fp_), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(fp_);
+    fp_ = nullptr;
+    return missing();
+  }
+  regular_ = S_ISREG(st.st_mode);
+#else
+  std::error_code ec;
   if (std::filesystem::is_directory(name_, ec)) {
     std::fclose(fp_);
     fp_ = nullptr;
     return missing();
   }
+#endif
   buffer_.resize(kBufferSize + kPadding);
   cur_ = end_ = buffer_.data();
   buffer_[0] = '\0';
+  bufferOffset_ = 0;
   open_ = true;
   ended_ = false;
-  fs.noteInput(name_);
+  openedFile(fs);
   return true;
+}
+
+void InputFile::openedFile(const FileSystem& fs) {
+  notices_ = fs.notices();
+  fs.noteInput(name_);
 }
 
 void InputFile::openBytes(std::string_view bytes) {
@@ -407,6 +482,8 @@ void InputFile::openBytes(std::string_view bytes) {
   cur_ = buffer_.data();
   end_ = cur_ + bytes.size();
   buffer_[bytes.size()] = '\0';
+  bufferOffset_ = 0;
+  regular_ = true;
   open_ = true;
   ended_ = false;
 }
@@ -417,17 +494,33 @@ void InputFile::close() {
   open_ = false;
   ended_ = true;
   cur_ = end_ = nullptr;
+  notices_ = nullptr;
+  observer_ = nullptr;
+  lineEndsBefore_ = 0;
+  crBefore_ = false;
+  strayTold_ = false;
+}
+
+// More bytes after end_, keeping those from cur_ on (moved to the front of the buffer, which
+// grows when they fill it); false at the end of the file.
+bool InputFile::readMore() {
+  if (!fp_) return false;
+  const std::size_t consumed = static_cast<std::size_t>(cur_ - buffer_.data());
+  const std::size_t kept = static_cast<std::size_t>(end_ - cur_);
+  if (!regular_) lineEndsBefore_ += countLineEnds(buffer_.data(), consumed, crBefore_);
+  bufferOffset_ += consumed;
+  if (consumed > 0) std::memmove(buffer_.data(), cur_, kept);
+  if (kept + kBufferSize + kPadding > buffer_.size()) buffer_.resize(kept + kBufferSize + kPadding);
+  const std::size_t n = std::fread(buffer_.data() + kept, 1, kBufferSize, fp_);
+  cur_ = buffer_.data();
+  end_ = cur_ + kept + n;
+  buffer_[kept + n] = '\0';
+  if (n > 0 && observer_) observer_->block(buffer_.data() + kept, n, bufferOffset_ + kept);
+  return n > 0;
 }
 
 int InputFile::peek() {
-  if (cur_ == end_) {
-    if (!fp_) return -1;
-    std::size_t n = std::fread(buffer_.data(), 1, kBufferSize, fp_);
-    if (n == 0) return -1;
-    cur_ = buffer_.data();
-    end_ = cur_ + n;
-    buffer_[n] = '\0';
-  }
+  if (cur_ == end_ && !readMore()) return -1;
   return static_cast<unsigned char>(*cur_);
 }
 
@@ -451,11 +544,99 @@ bool InputFile::read(char* record, std::size_t length) {
   return true;
 }
 
+namespace {
+// What may follow a Ctrl-Z that ends the data: more of them, line ends, dropped characters.
+bool isTailByte(unsigned char c) { return c < 0x1B && c != '\t'; }
+}  // namespace
+
+// Whether the Ctrl-Z just consumed (at ctrlZ) ends the data: nothing but tail bytes follow it
+// to the end of the file. Nothing is consumed; a file that is no regular file is read ahead
+// into the buffer for it.
+bool InputFile::dataEndsAt(const char* ctrlZ) {
+  const unsigned long long at = offsetOf(ctrlZ);
+  const char* p = cur_;
+  for (;;) {
+    while (p < end_ && isTailByte(static_cast<unsigned char>(*p))) ++p;
+    if (p < end_) break;  // text follows
+    if (!fp_) return true;
+    if (regular_) {
+      unsigned long long seen = 0;
+      if (onlyTailFromOffset(offsetOf(end_), seen)) return true;
+      break;
+    }
+    // A pipe or a device: read on, keeping what is buffered. A million tail bytes end it.
+    const std::size_t done = static_cast<std::size_t>(p - cur_);
+    if (offsetOf(end_) - at > kMaxDroppedRun) {
+      told(offsetOf(end_) - at);
+      return true;
+    }
+    if (!readMore()) return true;
+    p = cur_ + done;
+  }
+  if (!strayTold_) {
+    strayTold_ = true;
+    if (notices_) notices_->strayControlZ(name_, lineAt(at));
+  }
+  return false;
+}
+
+// A regular file read from `offset` to its end (without moving the reading position): true
+// when it holds tail bytes only.
+bool InputFile::onlyTailFromOffset(unsigned long long offset, unsigned long long& seen) const {
+#if defined(QM_POSIX_FILES)
+  char block[1 << 14];
+  const int fd = ::fileno(fp_);
+  for (;;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(offset + seen));
+    if (n <= 0) return true;
+    for (ssize_t i = 0; i < n; ++i)
+      if (!isTailByte(static_cast<unsigned char>(block[i]))) return false;
+    seen += static_cast<unsigned long long>(n);
+  }
+#else
+  (void)offset;
+  (void)seen;
+  return true;
+#endif
+}
+
+unsigned long long InputFile::lineAt(unsigned long long offset) const {
+  bool cr = false;
+  if (!fp_) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(offset), static_cast<std::size_t>(end_ - buffer_.data()));
+    return countLineEnds(buffer_.data(), n, cr) + 1;
+  }
+  if (!regular_) {
+    cr = crBefore_;
+    const std::size_t n = offset > bufferOffset_ ? static_cast<std::size_t>(offset - bufferOffset_) : 0;
+    return lineEndsBefore_ + countLineEnds(buffer_.data(), std::min<std::size_t>(n, static_cast<std::size_t>(end_ - buffer_.data())), cr) + 1;
+  }
+  unsigned long long ends = 0;
+#if defined(QM_POSIX_FILES)
+  char block[1 << 14];
+  const int fd = ::fileno(fp_);
+  for (unsigned long long at = 0; at < offset;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(sizeof block, offset - at));
+    const ssize_t n = ::pread(fd, block, want, static_cast<off_t>(at));
+    if (n <= 0) break;
+    ends += countLineEnds(block, static_cast<std::size_t>(n), cr);
+    at += static_cast<unsigned long long>(n);
+  }
+#endif
+  return ends + 1;
+}
+
+void InputFile::told(unsigned long long dropped) {
+  ended_ = true;
+  if (notices_) notices_->noText(name_, dropped);
+}
+
 // Any line, character by character where it must.
 bool InputFile::readLine(char* record, std::size_t length) {
   std::memset(record, ' ', length);
   std::size_t pos = 0;
   bool started = false;
+  unsigned long long dropped = 0;  // control bytes since this read began
   for (;;) {
     // Ordinary characters (none below 0x1B) are copied as one run; the loop below handles
     // the one that ends the run.
@@ -479,11 +660,18 @@ bool InputFile::readLine(char* record, std::size_t length) {
       return true;
     }
     if (c == '\n') return true;
-    if (c == 0x1A) {
+    if (c == 0x1A && dataEndsAt(cur_ - 1)) {
       ended_ = true;
       return started;
     }
-    if (isDropped(c)) continue;
+    if (c == 0x1A || isDropped(c)) {
+      // A file without end (a device, a pipe) that gives nothing but control bytes.
+      if (++dropped >= kMaxDroppedRun && !regular_) {
+        told(dropped);
+        return started;
+      }
+      continue;
+    }
     started = true;
     if (c == '\t') {
       std::size_t to = (pos / 8 + 1) * 8;
@@ -522,9 +710,10 @@ std::size_t InputFile::plainRun(std::size_t limit) const {
 
 // After a full record: the line end right after it belongs to it (dropped characters in
 // between do not count); anything else comes back as the next record, and when a tab
-// filled the record, that text was pushed past it.
+// filled the record, that text was pushed past it. (Endless dropped characters are left
+// to the next read, which bounds them.)
 void InputFile::endFullRecord(bool endedByTab) {
-  while (isDropped(peek())) next();
+  for (unsigned long long n = 0; n < kMaxDroppedRun && isDropped(peek()); ++n) next();
   int d = peek();
   if (d == '\r') {
     next();

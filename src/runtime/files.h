@@ -54,6 +54,25 @@ struct PendingOutput {
   int cleanupSlot = -1;           // its place among the files a signal removes
 };
 
+// What reading an input file has to tell the user: the owner of the run writes these on
+// the console (file names as they were opened, lines from 1).
+class InputNotices {
+ public:
+  // A Ctrl-Z with text after it: taken as a control character, not as the end of the data.
+  virtual void strayControlZ(const std::string& file, unsigned long long line) = 0;
+  // A file that is no regular file gave `dropped` control bytes and no record: read as ended.
+  virtual void noText(const std::string& file, unsigned long long dropped) = 0;
+
+ protected:
+  ~InputNotices() = default;
+};
+
+// One entry of a folder, as a listing gives it.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+
 class FileSystem {
  public:
   explicit FileSystem(MemoryFiles* memory = nullptr) : memory_(memory) {}
@@ -66,6 +85,12 @@ class FileSystem {
   // An input file's name: as given when such a file exists, otherwise its upper-case form.
   std::string resolveInput(std::string_view nameField) const;
   bool exists(const std::string& name) const;
+  // A file that can be read (no folder), by its path as it stands.
+  bool isFile(const std::string& path) const;
+  bool isFolder(const std::string& path) const;
+  // The entries of a folder ("" is the current folder), in name order; empty when there is
+  // no such folder.
+  void list(const std::string& folder, std::vector<FolderEntry>& entries) const;
   MemoryFiles* memory() const { return memory_; }
 
   FileIdentity identityOf(const std::string& path) const;
@@ -104,6 +129,10 @@ class FileSystem {
   PendingOutput* beginOutput(std::string_view name, OutputFile* writer) const;
   bool endOutput(PendingOutput& out, bool failed) const;  // false: not put in place
 
+  // Where input files send what they have to tell; none: nothing is said.
+  void setNotices(InputNotices* notices) const { notices_ = notices; }
+  InputNotices* notices() const { return notices_; }
+
  private:
   bool putInPlace(PendingOutput& out) const;
   void remove(PendingOutput& out) const;
@@ -118,6 +147,7 @@ class FileSystem {
   mutable std::string missing_;
   bool holding_ = false;
   mutable std::vector<std::unique_ptr<PendingOutput>> outputs_;
+  mutable InputNotices* notices_ = nullptr;
 };
 
 // Removes the temporary files of outputs not yet in place when the process is stopped by
@@ -127,11 +157,29 @@ void removeTemporaryOutputsOnSignals();
 
 // Reading: one line gives one record of the requested length. CR ends a line (a following LF
 // is skipped), a bare LF ends it too; a tab becomes spaces up to the next multiple of 8; other
-// control characters below 0x1B are dropped; Ctrl-Z ends the data; short lines are padded
-// with spaces; a longer line is split, its remainder coming back as the next record. An
-// unterminated last line gives a record of its own.
+// control characters below 0x1B are dropped; short lines are padded with spaces; a longer line
+// is split, its remainder coming back as the next record. An unterminated last line gives a
+// record of its own. A Ctrl-Z ends the data only where nothing follows it but more Ctrl-Z,
+// line ends and other dropped characters; one with text after it is dropped like the other
+// control characters, and the first such one of the file is told to the file system's
+// notices. A file that is no regular file (a device, a pipe) that gives a million control
+// bytes without a record is read as ended, and that too is told.
 class InputFile {
  public:
+  // Control bytes a file that is no regular file may give without a record before it is read
+  // as ended (a device such as /dev/zero gives them without end).
+  static constexpr unsigned long long kMaxDroppedRun = 1000000;
+
+  // Told of each block of bytes as it is read (at `offset` from the file's start), before
+  // any record is taken from it.
+  class BlockObserver {
+   public:
+    virtual void block(const char* bytes, std::size_t n, unsigned long long offset) = 0;
+
+   protected:
+    ~BlockObserver() = default;
+  };
+
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -179,6 +227,17 @@ class InputFile {
   void close();
   bool isOpen() const { return open_; }
   const std::string& name() const { return name_; }
+  // A regular file (or bytes in memory): it can be read again from its start.
+  bool regular() const { return regular_; }
+  // Told of the bytes buffered now (all of them, for bytes in memory) and of every block
+  // read from here on.
+  void setObserver(BlockObserver* observer) {
+    observer_ = observer;
+    if (observer_ && end_ > cur_) observer_->block(cur_, static_cast<std::size_t>(end_ - cur_), offsetOf(cur_));
+  }
+  // The line (from 1, a CR LF counting as one line end) that holds the byte at `offset`:
+  // anywhere in a regular file, within the bytes read last in any other.
+  unsigned long long lineAt(unsigned long long offset) const;
 
  private:
   static bool isDropped(int c);
@@ -186,20 +245,41 @@ class InputFile {
   bool readLine(char* record, std::size_t length);
   int next();  // the next byte, or -1 at the end
   int peek();
+  bool readMore();
   std::size_t plainRun(std::size_t limit) const;
   void endFullRecord(bool endedByTab);
+  bool dataEndsAt(const char* ctrlZ);
+  bool onlyTailFromOffset(unsigned long long offset, unsigned long long& seen) const;
+  void openedFile(const FileSystem& fs);
+  void told(unsigned long long dropped);
+  unsigned long long offsetOf(const char* p) const {
+    return bufferOffset_ + static_cast<unsigned long long>(p - buffer_.data());
+  }
 
   std::string name_;
   bool open_ = false;
   bool ended_ = true;  // no further record: not open, or the data has ended
   bool tabOverflow_ = false;
+  bool regular_ = true;
   std::FILE* fp_ = nullptr;
+  InputNotices* notices_ = nullptr;
+  BlockObserver* observer_ = nullptr;
   // The buffered bytes are [cur_, end_); the byte at end_ is a NUL, so that a scan for the
   // first byte below 0x1B always stops within them or at their end.
   std::vector<char> buffer_;
   const char* cur_ = nullptr;
   const char* end_ = nullptr;
+  unsigned long long bufferOffset_ = 0;  // the file offset of buffer_[0]
+  // Line ends before buffer_[0] (kept for files that are no regular file only), and whether
+  // the byte before it was a CR.
+  unsigned long long lineEndsBefore_ = 0;
+  bool crBefore_ = false;
+  bool strayTold_ = false;
 };
+
+// Line ends in bytes[0, n), a CR LF counting once; `crBefore`: the byte before them was a
+// CR (updated to whether the last of them is one).
+unsigned long long countLineEnds(const char* bytes, std::size_t n, bool& crBefore);
 
 // The common line, consumed here with its text left where it stands: one within the buffered
 // bytes, holding no tab or other control character, and ended by LF, CR LF or CR, or longer

@@ -3,11 +3,11 @@
 // ones. Comment lines pass as they are.
 #pragma once
 
-#include "scan/source_reader.h"
+#include "scan/record_stage.h"
 
 namespace qm {
 
-class CaseFolder : public RecordSource {
+class CaseFolder : public RecordStage {
  public:
   // What a record leaves for a continuation record that follows it.
   struct State {
@@ -15,14 +15,15 @@ class CaseFolder : public RecordSource {
     bool closeAtEnd = false;  // column 72 held a quote that closes `quote`, unless doubled
   };
 
-  void attach(RecordSource* upstream) { upstream_ = upstream; }
+  void attach(RecordStage* upstream) { upstream_ = upstream; }
   bool readRecord(char* record) override;
+  Origin origin() const override { return upstream_ ? upstream_->origin() : Origin{}; }
   // Folds one 80-character record; the literal rules are the source reader's and the item
   // scanner's (a continuation record's first quote is dropped, doubled quotes stay inside).
   static void fold(char* record, State& state);
 
  private:
-  RecordSource* upstream_ = nullptr;
+  RecordStage* upstream_ = nullptr;
   State state_;
 };
 

@@ -1,43 +1,16 @@
 #include "scan/copy_expander.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "driver/run.h"
-#include "runtime/bytes.h"
+#include "scan/source_stages.h"
 
 namespace qm {
 
 namespace fixed {
 
 namespace {
-
-// An edit of a file's text: [start, end) of the logical lines is replaced by `text`, or, when
-// `inlines` is set, by the records of a copybook.
-struct Edit {
-  unsigned startLine = 0;
-  unsigned startPos = 0;
-  unsigned endLine = 0;
-  unsigned endPos = 0;
-  std::string_view text;
-  bool inlines = false;
-  std::vector<Record> records;
-};
-
-std::string_view wordText(const std::vector<LogicalLine>& lines, const TextWord& w) {
-  return std::string_view(lines[w.line].text).substr(w.start, w.end - w.start);
-}
-
-bool isKeyword(const std::vector<TextWord>& words, const std::vector<LogicalLine>& lines,
-               std::size_t i, std::string_view keyword) {
-  return i < words.size() && words[i].kind == WordKind::Word &&
-         sameWord(wordText(lines, words[i]), keyword);
-}
 
 // A literal's contents: without its quotes, doubled quotes made single.
 std::string literalContents(std::string_view literal) {
@@ -53,532 +26,795 @@ std::string literalContents(std::string_view literal) {
   return out;
 }
 
-// Text words [from, to) as one text: words that touch stay together, others get one space.
-std::string joinWords(const std::vector<TextWord>& words, const std::vector<LogicalLine>& lines,
-                      std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    if (i > from && !(words[i - 1].line == words[i].line && words[i - 1].end == words[i].start))
-      out.push_back(' ');
-    out += wordText(lines, words[i]);
+// A text-name or library-name: a word, or a literal's contents.
+bool nameAt(const WindowWords& w, std::size_t k, std::string& out, bool* literal) {
+  if (w.kind(k) == WordKind::Word) {
+    out.assign(w.text(k));
+  } else if (w.kind(k) == WordKind::Literal) {
+    out = literalContents(w.text(k));
+    if (literal) *literal = true;
+  } else {
+    return false;
   }
-  return out;
-}
-
-// One operand of REPLACING: ==pseudo-text==, a literal, or a word with its qualifiers and
-// subscripts. Its words go to `from` (when given) and its text to `text`.
-ParseResult parseOperand(const std::vector<TextWord>& words, const std::vector<LogicalLine>& lines,
-                         std::size_t& k, std::vector<Replacement::Word>* from, std::string& text) {
-  const std::size_t n = words.size();
-  if (k >= n) return ParseResult::Incomplete;
-  std::size_t first = k;
-  std::size_t last = k;  // one past the operand's words
-  switch (words[k].kind) {
-    case WordKind::PseudoDelim: {
-      first = ++k;
-      while (k < n && words[k].kind != WordKind::PseudoDelim) ++k;
-      if (k >= n) return ParseResult::Incomplete;
-      last = k++;
-      break;
-    }
-    case WordKind::Literal:
-      last = ++k;
-      break;
-    case WordKind::Word: {
-      ++k;
-      while ((isKeyword(words, lines, k, "OF") || isKeyword(words, lines, k, "IN")) &&
-             k + 1 < n && words[k + 1].kind == WordKind::Word)
-        k += 2;
-      if (k < n && words[k].kind == WordKind::Punct && wordText(lines, words[k]) == "(") {
-        int depth = 0;
-        for (; k < n; ++k) {
-          std::string_view t = wordText(lines, words[k]);
-          if (words[k].kind == WordKind::Punct && t == "(") ++depth;
-          if (words[k].kind == WordKind::Punct && t == ")" && --depth == 0) break;
-          if (words[k].kind == WordKind::Period) return ParseResult::Invalid;
-        }
-        if (k >= n) return ParseResult::Incomplete;
-        ++k;
-      }
-      last = k;
-      break;
-    }
-    default:
-      return ParseResult::Invalid;
-  }
-  if (from)
-    for (std::size_t i = first; i < last; ++i)
-      from->push_back({words[i].kind, std::string(wordText(lines, words[i]))});
-  text = joinWords(words, lines, first, last);
-  return ParseResult::Complete;
-}
-
-bool sameTextWord(const Replacement::Word& pattern, WordKind kind, std::string_view text) {
-  if (pattern.kind != kind) return false;
-  return kind == WordKind::Word ? sameWord(pattern.text, text) : pattern.text == text;
-}
-
-void flush(const std::string& text, const Record& model, std::vector<Record>& out) {
-  if (text.find_first_not_of(' ') != std::string::npos) layOut(text, model, out);
-}
-
-// Writes the lines with the edits made (edits in text order, not overlapping). Lines that no
-// edit touches keep their records as they stand.
-void rebuild(const std::vector<Record>& in, const std::vector<LogicalLine>& lines,
-             std::vector<Edit>& edits, std::vector<Record>& out) {
-  std::size_t e = 0;
-  bool inside = false;
-  std::string buf;
-  for (unsigned l = 0; l < lines.size(); ++l) {
-    const LogicalLine& line = lines[l];
-    const bool starts = e < edits.size() && edits[e].startLine == l;
-    if (line.comment || (!inside && !starts)) {
-      out.insert(out.end(), in.begin() + line.firstRecord,
-                 in.begin() + line.firstRecord + line.recordCount);
-      continue;
-    }
-    const Record& model = in[line.firstRecord];
-    buf.clear();
-    std::size_t pos = 0;
-    auto finish = [&](Edit& edit) {
-      if (edit.inlines) out.insert(out.end(), edit.records.begin(), edit.records.end());
-      buf.assign(edit.endPos, ' ');  // what follows keeps its columns
-      pos = edit.endPos;
-      ++e;
-    };
-    if (inside) {
-      if (edits[e].endLine != l) continue;  // wholly inside the edit
-      inside = false;
-      finish(edits[e]);
-    }
-    while (!inside && e < edits.size() && edits[e].startLine == l) {
-      Edit& edit = edits[e];
-      buf.append(line.text, pos, edit.startPos - pos);
-      if (edit.inlines) {
-        flush(buf, model, out);
-        buf.clear();
-      } else {
-        buf += edit.text;
-      }
-      if (edit.endLine != l) {
-        inside = true;
-      } else if (edit.inlines) {
-        finish(edit);
-      } else {
-        pos = edit.endPos;
-        ++e;
-      }
-    }
-    if (!inside) buf.append(line.text, pos);
-    flush(buf, model, out);
-  }
-}
-
-bool hasCopyWord(const Record& r) {
-  for (unsigned c = kTextColumn - 1; c + 4 <= kLastTextColumn; ++c)
-    if (std::toupper(static_cast<unsigned char>(r[c])) == 'C' &&
-        sameWord(std::string_view(r.data() + c, 4), "COPY"))
-      return true;
-  return false;
-}
-
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
+  return !out.empty();
 }
 
 }  // namespace
 
-ParseResult parseCopyStatement(const std::vector<TextWord>& words,
-                               const std::vector<LogicalLine>& lines, std::size_t first,
-                               CopyStatement& st) {
-  const std::size_t n = words.size();
+void CopyStatement::clear() {
+  name.clear();
+  literalName = false;
+  library.clear();
+  suppress = false;
+  include = false;
+  replacing.clear();
+  endWord = 0;
+}
+
+ParseResult parseCopyStatement(const WindowWords& w, std::size_t first, CopyStatement& st) {
+  const std::size_t n = w.size();
   std::size_t k = first + 1;
-  auto nameOf = [&](std::string& out, bool* literal) {
-    if (words[k].kind == WordKind::Word) {
-      out = wordText(lines, words[k]);
-    } else if (words[k].kind == WordKind::Literal) {
-      out = literalContents(wordText(lines, words[k]));
-      if (literal) *literal = true;
-    } else {
-      return false;
-    }
-    ++k;
-    return !out.empty();
-  };
   if (k >= n) return ParseResult::Incomplete;
-  if (!nameOf(st.name, &st.literalName)) return ParseResult::Invalid;
+  if (!nameAt(w, k++, st.name, &st.literalName)) return ParseResult::Invalid;
   if (k >= n) return ParseResult::Incomplete;
-  if (isKeyword(words, lines, k, "OF") || isKeyword(words, lines, k, "IN")) {
+  if (w.isKeyword(k, "OF") || w.isKeyword(k, "IN")) {
     if (++k >= n) return ParseResult::Incomplete;
-    if (!nameOf(st.library, nullptr)) return ParseResult::Invalid;
+    if (!nameAt(w, k++, st.library, nullptr)) return ParseResult::Invalid;
   }
-  if (isKeyword(words, lines, k, "SUPPRESS")) {
+  if (w.isKeyword(k, "SUPPRESS")) {
     st.suppress = true;
     ++k;
-    if (isKeyword(words, lines, k, "PRINTING")) ++k;
+    if (w.isKeyword(k, "PRINTING")) ++k;
   }
-  if (isKeyword(words, lines, k, "REPLACING")) {
+  if (w.isKeyword(k, "REPLACING")) {
     ++k;
-    do {
-      Replacement rep;
-      if ((isKeyword(words, lines, k, "LEADING") || isKeyword(words, lines, k, "TRAILING")) &&
-          k + 1 < n && words[k + 1].kind == WordKind::PseudoDelim) {
-        rep.kind = isKeyword(words, lines, k, "LEADING") ? Replacement::Kind::Leading
-                                                         : Replacement::Kind::Trailing;
-        ++k;
-      }
-      std::string ignored;
-      ParseResult r = parseOperand(words, lines, k, &rep.from, ignored);
-      if (r != ParseResult::Complete) return r;
-      if (rep.from.empty()) return ParseResult::Invalid;
-      if (rep.kind != Replacement::Kind::Text &&
-          (rep.from.size() != 1 || rep.from[0].kind != WordKind::Word))
-        return ParseResult::Invalid;
-      if (k >= n) return ParseResult::Incomplete;
-      if (!isKeyword(words, lines, k, "BY")) return ParseResult::Invalid;
-      ++k;
-      r = parseOperand(words, lines, k, nullptr, rep.to);
-      if (r != ParseResult::Complete) return r;
-      st.replacing.push_back(std::move(rep));
-      if (k >= n) return ParseResult::Incomplete;
-    } while (words[k].kind != WordKind::Period);
+    const ParseResult r = st.replacing.parsePairs(w, k);
+    if (r != ParseResult::Complete) return r;
   }
   if (k >= n) return ParseResult::Incomplete;
-  if (words[k].kind != WordKind::Period) return ParseResult::Invalid;
+  if (w.kind(k) != WordKind::Period) return ParseResult::Invalid;
   st.endWord = k;
   return ParseResult::Complete;
 }
 
-void applyReplacing(const std::vector<Record>& in, const std::vector<Replacement>& replacing,
-                    std::vector<Record>& out) {
-  std::vector<LogicalLine> lines;
-  std::vector<TextWord> words;
-  splitLines(in, lines);
-  cutWords(lines, words);
-  std::vector<Edit> edits;
-  auto edit = [&](const TextWord& a, unsigned startPos, const TextWord& b, unsigned endPos,
-                  const std::string& to) {
-    Edit ed;
-    ed.startLine = a.line;
-    ed.startPos = startPos;
-    ed.endLine = b.line;
-    ed.endPos = endPos;
-    ed.text = to;
-    edits.push_back(std::move(ed));
-  };
-  for (std::size_t i = 0; i < words.size();) {
-    bool matched = false;
-    for (const Replacement& rep : replacing) {
-      const TextWord& w = words[i];
-      if (rep.kind == Replacement::Kind::Text) {
-        const std::size_t k = rep.from.size();
-        if (i + k > words.size()) continue;
-        std::size_t j = 0;
-        while (j < k && sameTextWord(rep.from[j], words[i + j].kind, wordText(lines, words[i + j])))
-          ++j;
-        if (j < k) continue;
-        edit(w, w.start, words[i + k - 1], words[i + k - 1].end, rep.to);
-        i += k;
-      } else {
-        if (w.kind != WordKind::Word) continue;
-        std::string_view t = wordText(lines, w);
-        const std::string& part = rep.from[0].text;
-        if (part.size() > t.size()) continue;
-        const bool leading = rep.kind == Replacement::Kind::Leading;
-        const unsigned at = leading ? w.start : w.end - static_cast<unsigned>(part.size());
-        if (!sameWord(t.substr(at - w.start, part.size()), part)) continue;
-        edit(w, at, w, at + static_cast<unsigned>(part.size()), rep.to);
-        ++i;
-      }
-      matched = true;
-      break;
-    }
-    if (!matched) ++i;
-  }
-  if (edits.empty()) {
-    out.insert(out.end(), in.begin(), in.end());
-    return;
-  }
-  rebuild(in, lines, edits, out);
+ParseResult parseIncludeStatement(const WindowWords& w, std::size_t first, bool atEnd,
+                                  CopyStatement& st) {
+  const std::size_t n = w.size();
+  st.include = true;
+  std::size_t k = first + 3;  // after EXEC SQL INCLUDE
+  if (k >= n) return ParseResult::Incomplete;
+  if (!nameAt(w, k++, st.name, &st.literalName)) return ParseResult::Invalid;
+  if (k >= n) return ParseResult::Incomplete;
+  if (!w.isKeyword(k, "END-EXEC")) return ParseResult::Invalid;
+  st.endWord = k++;
+  // The full stop that may follow END-EXEC belongs to the statement.
+  if (k >= n) return atEnd ? ParseResult::Complete : ParseResult::Incomplete;
+  if (w.kind(k) == WordKind::Period) st.endWord = k;
+  return ParseResult::Complete;
 }
 
 unsigned firstTabOverflowLine(std::string_view bytes) {
-  unsigned line = 1;
-  std::size_t column = 0;
-  bool tab = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      ++line;
-      column = 0;
-      tab = false;
-    } else if (c == 0x1A) {
-      break;
-    } else if (c == '\t') {
-      column = (column / 8 + 1) * 8;
-      tab = true;
-    } else if (c >= 0x1B) {
-      ++column;
-      if (tab && c != ' ' && column > kLastTextColumn) return line;
-    }
-  }
-  return 0;
+  return static_cast<unsigned>(TabCheck::firstOverflowLine(bytes));
 }
 
 }  // namespace fixed
 
 using namespace fixed;
 
+namespace {
+
+// The SQLCA that EXEC SQL INCLUDE SQLCA END-EXEC gives when no member of that name is found:
+// the standard layout of 136 bytes, as IBM Db2 12 for z/OS, SQL Reference, "The included
+// SQLCA" (SSEPEK_12.0.0/sqlref/src/tpc/db2z_theincludedsqlca.html) declares it for COBOL.
+// Db2 declares the binary fields COMP-5; they are COMP here, which every rule set sizes
+// alike for these digit counts (4 bytes for S9(9), 2 for S9(4)).
+constexpr const char* kSqlca[] = {
+    "       01  SQLCA.",
+    "           05  SQLCAID                PIC X(8).",
+    "           05  SQLCABC                PIC S9(9) COMP.",
+    "           05  SQLCODE                PIC S9(9) COMP.",
+    "           05  SQLERRM.",
+    "               49  SQLERRML           PIC S9(4) COMP.",
+    "               49  SQLERRMC           PIC X(70).",
+    "           05  SQLERRP                PIC X(8).",
+    "           05  SQLERRD                OCCURS 6 TIMES PIC S9(9) COMP.",
+    "           05  SQLWARN.",
+    "               10  SQLWARN0           PIC X.",
+    "               10  SQLWARN1           PIC X.",
+    "               10  SQLWARN2           PIC X.",
+    "               10  SQLWARN3           PIC X.",
+    "               10  SQLWARN4           PIC X.",
+    "               10  SQLWARN5           PIC X.",
+    "               10  SQLWARN6           PIC X.",
+    "               10  SQLWARN7           PIC X.",
+    "           05  SQLEXT.",
+    "               10  SQLWARN8           PIC X.",
+    "               10  SQLWARN9           PIC X.",
+    "               10  SQLWARNA           PIC X.",
+    "               10  SQLSTATE           PIC X(5).",
+};
+
+}  // namespace
+
+// One file being expanded: the source, or a copybook open inside it.
+struct CopyExpander::Frame final : InputFile::BlockObserver {
+  explicit Frame(LinePool& pool) : replacer(pool) {}
+
+  // The tab check of a file read as a stream, as its blocks come.
+  void block(const char* bytes, std::size_t n, unsigned long long offset) override {
+    if (tabsTold) return;
+    tabs.feed(bytes, n, offset);
+    if (tabs.found()) {
+      tabsTold = true;
+      owner->tellTabs(path, in->lineAt(tabs.foundAt()));
+    }
+  }
+
+  CopyExpander* owner = nullptr;
+  InputFile* in = nullptr;  // a file read as a stream
+  InputFile file;           // ... the copybook's own
+  std::shared_ptr<const PreparedBook> book;  // or its prepared text
+  std::size_t nextLine = 0;
+  bool copybook = false;
+  bool builtIn = false;  // the standard SQLCA: its records take the INCLUDE's origin
+  Origin builtInOrigin;
+  std::string path;  // as the console names it
+  std::string key;   // one spelling per file (the cycle check)
+  std::uint32_t fileIndex = 0;
+  std::uint32_t records = 0;  // records read from the file so far
+  // The look-ahead record, and the one after it when lane() has read it: two buffers that
+  // change places.
+  Record ahead[2]{};
+  unsigned first = 0;
+  bool haveLookAhead = false;
+  bool havePending = false;
+  bool mayHold = false;  // the look-ahead record is known to hold a statement word
+  Record& lookAhead() { return ahead[first]; }
+  Record& pending() { return ahead[first ^ 1]; }
+  std::vector<TextLine*> window;  // lines read and not yet handed on (few)
+  std::size_t cursor = 0;        // the next word of window[0] to look at
+  Replacer replacer;             // its REPLACING, when it has one
+  bool replacing = false;
+  // A plain copybook's REPLACING matched for the first time with these patterns: its edits
+  // are noted, for the next COPY of it with the same patterns.
+  bool recording = false;
+  bool matched = false;  // its lines are matched by its own REPLACING or an enclosing one
+  // A replayed plain copybook whose edits each lie within one line: its lines are written
+  // here, the edits made, without the replacer.
+  const std::vector<RecordedEdit>* lanes = nullptr;
+  std::size_t laneEdit = 0;
+  std::vector<RecordedEdit> recorded;
+  LineSink* out = nullptr;  // where its lines go
+  TabCheck tabs;
+  bool tabsTold = false;
+};
+
+CopyExpander::CopyExpander(Run& run, SourceStages& stages) : run_(run), stages_(stages), replace_(pool_) {}
+
+CopyExpander::~CopyExpander() = default;
+
 void CopyExpander::start(bool expand) {
   expand_ = expand;
+  started_ = true;
   sourceName_ = run_.reader.file().name();
-  chain_.assign(1, keyOf(sourceName_));
-  std::string bytes;
-  if (readBytes(sourceName_, bytes)) checkTabs(sourceName_, bytes);
+  library_ = std::make_unique<CopybookLibrary>(run_.files, run_.options.copyPath,
+                                               run_.options.copyExtensions);
+  library_->setCaching(run_.options.fastPath);
+  replace_.setOutput(this);
+  replace_.watchReplaceStatements(this);
+  Frame& s = pushFrame();
+  s.in = &run_.reader.file();
+  s.path = sourceName_;
+  s.key = library_->keyOf(sourceName_);
+  s.fileIndex = stages_.fileIndex(sourceName_);
+  s.out = &replace_;
+  depth_ = 1;
+  // The tab check: a regular file is read through once first (in blocks), so that its
+  // console line comes before anything is read; anything else as it is read.
+  InputFile& in = run_.reader.file();
+  if (!run_.files.memory() && in.regular()) {
+    if (const unsigned long long line = TabCheck::firstOverflowLineOf(sourceName_)) {
+      s.tabsTold = true;
+      tellTabs(sourceName_, line);
+    }
+  } else {
+    in.setObserver(&s);
+  }
+}
+
+CopyExpander::Frame& CopyExpander::pushFrame() {
+  if (frames_.size() <= depth_) frames_.push_back(std::make_unique<Frame>(pool_));
+  Frame& f = *frames_[depth_];
+  f.owner = this;
+  f.in = nullptr;
+  f.file.close();
+  f.book.reset();
+  f.nextLine = 0;
+  f.copybook = depth_ > 0;
+  f.builtIn = false;
+  f.records = 0;
+  f.haveLookAhead = false;
+  f.havePending = false;
+  f.mayHold = false;
+  f.first = 0;
+  f.window.clear();
+  f.cursor = 0;
+  f.replacing = false;
+  f.recording = false;
+  f.matched = false;
+  f.lanes = nullptr;
+  f.out = nullptr;
+  f.tabs = TabCheck();
+  f.tabsTold = false;
+  return f;
 }
 
 bool CopyExpander::readRecord(char* record) {
-  while (next_ >= pending_.size())
-    if (!refill()) return false;
-  std::memcpy(record, pending_[next_++].data(), kRecordSize);
-  return true;
-}
-
-bool CopyExpander::refill() {
-  pending_.clear();
-  next_ = 0;
-  InputFile& source = run_.reader.file();
-  if (!expand_) {
-    pending_.emplace_back();
-    if (!source.read(pending_.back().data(), kRecordSize)) return false;
-    ++sourceRecords_;
-    return true;
-  }
-  chunk_.clear();
-  chunkFirst_ = sourceRecords_ - (haveLookAhead_ ? 1 : 0);
-  if (!readSourceLine()) return false;
-  if (std::none_of(chunk_.begin(), chunk_.end(), hasCopyWord)) {
-    pending_.swap(chunk_);
-    return true;
-  }
-  lines_.clear();
-  words_.clear();
-  splitRecords_ = resumeWord_ = 0;
-  while (needsMoreLines() && chunk_.size() < kMaxStatementRecords && readSourceLine()) {
-  }
-  expandIn(chunk_, sourceName_, chunkFirst_, pending_);
-  return true;
-}
-
-// Appends one logical line of the source (a record and its continuation records) to chunk_.
-bool CopyExpander::readSourceLine() {
-  InputFile& source = run_.reader.file();
-  if (!haveLookAhead_) {
-    if (!source.read(lookAhead_.data(), kRecordSize)) return false;
-    ++sourceRecords_;
-  }
-  chunk_.push_back(lookAhead_);
-  haveLookAhead_ = false;
-  while (source.read(lookAhead_.data(), kRecordSize)) {
-    ++sourceRecords_;
-    if (lookAhead_[kIndicatorColumn - 1] != '-') {
-      haveLookAhead_ = true;
-      break;
-    }
-    chunk_.push_back(lookAhead_);
-  }
-  return true;
-}
-
-// Whether chunk_ ends inside a COPY statement. The chunk grows by whole logical lines, so
-// only the lines added since the last call are split and cut, and the search goes on from
-// the statement that was unfinished then (splitting the whole chunk again for every line
-// made a long unfinished statement cost the square of its length).
-bool CopyExpander::needsMoreLines() {
-  freshRecords_.assign(chunk_.begin() + static_cast<std::ptrdiff_t>(splitRecords_), chunk_.end());
-  splitLines(freshRecords_, freshLines_);
-  for (LogicalLine& line : freshLines_) {
-    line.firstRecord += static_cast<unsigned>(splitRecords_);
-    const auto index = static_cast<unsigned>(lines_.size());
-    lines_.push_back(std::move(line));
-    if (!lines_.back().comment) cutLineWords(lines_.back().text, index, words_);
-  }
-  splitRecords_ = chunk_.size();
-  for (std::size_t i = resumeWord_; i < words_.size(); ++i) {
-    if (!isKeyword(words_, lines_, i, "COPY")) continue;
-    CopyStatement st;
-    ParseResult r = parseCopyStatement(words_, lines_, i, st);
-    if (r == ParseResult::Incomplete) {
-      resumeWord_ = i;
+  if (!started_) return false;
+  if (next_ >= queue_.size()) {
+    queue_.clear();
+    origins_.clear();
+    next_ = 0;
+    if (ended_) return false;
+    // The usual line goes straight to the record asked for.
+    Frame& f = *frames_[depth_ - 1];
+    if (f.lanes) {
+      if (replayLine(f, record) == Replayed::Into) return true;
+    } else if (f.window.empty() && f.out == &replace_ && run_.options.fastPath && replace_.idle() &&
+               lane(f, record)) {
       return true;
     }
-    if (r == ParseResult::Complete) i = st.endWord;
   }
-  resumeWord_ = words_.size();
+  while (next_ >= queue_.size()) {
+    queue_.clear();
+    origins_.clear();
+    next_ = 0;
+    if (ended_) return false;
+    step();
+  }
+  std::memcpy(record, queue_[next_].data(), kRecordSize);
+  origin_ = origins_[next_];
+  ++next_;
+  return true;
+}
+
+std::size_t CopyExpander::heldRecords() const {
+  std::size_t n = replace_.heldRecords() + (queue_.size() - next_);
+  for (std::size_t i = 0; i < depth_; ++i) {
+    const Frame& f = *frames_[i];
+    for (const TextLine* line : f.window) n += line->records.size();
+    if (f.replacing) n += f.replacer.heldRecords();
+  }
+  return n;
+}
+
+void CopyExpander::step() {
+  if (depth_ == 0) {
+    ended_ = true;
+    return;
+  }
+  stepFrame(*frames_[depth_ - 1]);
+}
+
+// One step of the innermost open file: a line passed on, a statement expanded (its
+// copybook opened), or the file's end.
+void CopyExpander::stepFrame(Frame& f) {
+  if (f.lanes) {
+    if (replayLine(f, nullptr) == Replayed::End) endFrame();
+    return;
+  }
+  if (f.window.empty()) {
+    if (f.out == &replace_ && run_.options.fastPath && replace_.idle() && lane(f, nullptr)) return;
+    TextLine* line = readLine(f);
+    if (!line) {
+      endFrame();
+      return;
+    }
+    if (passes(*line)) {
+      f.out->put(line);
+      return;
+    }
+    f.window.push_back(line);
+    f.cursor = 0;
+  }
+  std::size_t word = 0;
+  bool include = false;
+  if (!findStatement(f, word, include)) {
+    TextLine* line = f.window.front();
+    f.window.erase(f.window.begin());
+    f.cursor = 0;
+    f.out->put(line);
+    return;
+  }
+  statement_.clear();
+  const unsigned line = f.window[0]->origin.line;
+  if (!gather(f, word, include)) {
+    const std::string reason = include ? "EXEC SQL INCLUDE NOT UNDERSTOOD" : "COPY STATEMENT NOT UNDERSTOOD";
+    unexpanded(f, statement_, line, reason);
+    f.cursor = word + 1;  // what follows the word is looked at again
+    return;
+  }
+  expand(f, word, line);
+}
+
+// The usual line, where nothing stands between the frame and the reader (no REPLACING, no
+// REPLACE in force): a line of one record that holds no statement word goes to the reader
+// as it stands, without a line made of it. False, with nothing consumed that readLine()
+// does not take over, for any other.
+bool CopyExpander::lane(Frame& f, char* into) {
+  // Out to `into` when given (one record), else to the queue.
+  const auto out = [&](const Record& r, Origin o) {
+    if (into) {
+      std::memcpy(into, r.data(), kRecordSize);
+      origin_ = o;
+    } else {
+      queue_.push_back(r);
+      origins_.push_back(o);
+    }
+  };
+  if (f.book) {
+    if (f.nextLine >= f.book->lines.size()) return false;
+    const PreparedBook::Line& l = f.book->lines[f.nextLine];
+    if ((l.mayHold && !l.comment) || (into && l.recordCount != 1)) return false;
+    ++f.nextLine;
+    for (std::uint32_t i = 0; i < l.recordCount; ++i)
+      out(f.book->records[l.firstRecord + i], f.builtIn ? f.builtInOrigin : Origin{f.fileIndex, l.firstRecord + 1 + i});
+    if (f.copybook) expanded_ += l.recordCount;
+    return true;
+  }
+  if (f.havePending) return false;  // a continued line, for readLine()
+  if (!f.haveLookAhead) {
+    if (!f.in->read(f.lookAhead().data(), kRecordSize)) return false;
+    ++f.records;
+    f.haveLookAhead = true;
+  }
+  if (recordMayHoldStatement(f.lookAhead().data())) {
+    f.mayHold = true;  // for readLine(), which takes the line over
+    return false;
+  }
+  const Origin origin{f.fileIndex, f.records};  // the line's record
+  if (!f.in->read(f.pending().data(), kRecordSize)) {
+    // The last line of the file.
+    out(f.lookAhead(), origin);
+    f.haveLookAhead = false;
+  } else if (f.pending()[kIndicatorColumn - 1] == '-') {
+    f.havePending = true;  // a continuation: the line is read as any other
+    return false;
+  } else {
+    out(f.lookAhead(), origin);
+    f.first ^= 1;  // the record read is the look-ahead now
+    ++f.records;
+  }
+  if (f.copybook) ++expanded_;
+  return true;
+}
+
+// The next line of a replayed copybook in its lane: as it stands, or with its edits made
+// (the REPLACE stage takes it when one may now stand in it, or when it holds lines);
+// false at the copybook's end.
+CopyExpander::Replayed CopyExpander::replayLine(Frame& f, char* into) {
+  const PreparedBook& b = *f.book;
+  if (f.nextLine >= b.lines.size()) return Replayed::End;
+  const auto k = static_cast<std::uint32_t>(f.nextLine++);
+  const PreparedBook::Line& l = b.lines[k];
+  const std::vector<RecordedEdit>& edits = *f.lanes;
+  expanded_ += l.recordCount;
+  const Origin origin{f.fileIndex, l.firstRecord + 1};
+  if (f.laneEdit >= edits.size() || edits[f.laneEdit].startLine != k || l.comment) {
+    if (replace_.idle() && into && l.recordCount == 1) {
+      std::memcpy(into, b.records[l.firstRecord].data(), kRecordSize);
+      origin_ = origin;
+      return Replayed::Into;
+    }
+    if (replace_.idle()) {
+      queue_.insert(queue_.end(), b.records.begin() + l.firstRecord, b.records.begin() + l.firstRecord + l.recordCount);
+      for (std::uint32_t i = 0; i < l.recordCount; ++i) origins_.push_back({origin.file, origin.line + i});
+    } else {
+      TextLine* line = pool_.take();
+      line->records.assign(b.records.begin() + l.firstRecord, b.records.begin() + l.firstRecord + l.recordCount);
+      line->setPrepared(std::string_view(b.text).substr(l.textAt, l.textSize), l.comment, nullptr, 0, l.mayHold);
+      line->origin = origin;
+      replace_.put(line);
+    }
+    return Replayed::Queued;
+  }
+  const std::string_view text = std::string_view(b.text).substr(l.textAt, l.textSize);
+  const ReplacingRules& rules = f.replacer.rules();
+  laneText_.clear();
+  laneInserted_.clear();
+  std::size_t pos = 0;
+  for (; f.laneEdit < edits.size() && edits[f.laneEdit].startLine == k; ++f.laneEdit) {
+    const RecordedEdit& e = edits[f.laneEdit];
+    laneText_.append(text.data() + pos, e.startPos - pos);
+    const std::string_view to = rules.to(rules.rules()[e.rule]);
+    laneInserted_.push_back({laneText_.size(), to.size()});
+    laneText_.append(to.data(), to.size());
+    pos = e.endPos;
+  }
+  laneText_.append(text.data() + pos, text.size() - pos);
+  bool free = true;  // no REPLACE where text was put in
+  for (const auto& [at, size] : laneInserted_) free = free && !mayHoldReplaceAround(laneText_, at, size);
+  if (free && replace_.idle()) {
+    if (into && layOutOne(laneText_, b.records[l.firstRecord], into)) {
+      origin_ = origin;
+      return Replayed::Into;
+    }
+    const std::size_t before = queue_.size();
+    layOut(laneText_, b.records[l.firstRecord], queue_);
+    for (std::size_t i = before; i < queue_.size(); ++i) origins_.push_back(origin);
+  } else {
+    TextLine* line = pool_.take();
+    line->records.assign(1, b.records[l.firstRecord]);
+    line->origin = origin;
+    line->setText(laneText_);
+    if (free) line->setFreeOfReplace();
+    replace_.put(line);
+  }
+  return Replayed::Queued;
+}
+
+// The next logical line of the file: a record and the continuation records after it.
+TextLine* CopyExpander::readLine(Frame& f) {
+  if (f.book) {
+    if (f.nextLine >= f.book->lines.size()) return nullptr;
+    const PreparedBook& b = *f.book;
+    const PreparedBook::Line& l = b.lines[f.nextLine++];
+    TextLine* line = pool_.take();
+    line->records.assign(b.records.begin() + l.firstRecord, b.records.begin() + l.firstRecord + l.recordCount);
+    // The words go with the line where they will be looked at (a REPLACING being matched
+    // here or around it, a REPLACE in force); a line replayed or passed on needs none.
+    const bool words = f.matched || !replace_.rules().empty();
+    line->setPrepared(std::string_view(b.text).substr(l.textAt, l.textSize), l.comment,
+                      words ? b.words.data() + l.firstWord : nullptr, l.wordCount, l.mayHold);
+    line->origin = f.builtIn ? f.builtInOrigin : Origin{f.fileIndex, l.firstRecord + 1};
+    if (f.copybook) expanded_ += l.recordCount;
+    return line;
+  }
+  InputFile& in = *f.in;
+  if (!f.haveLookAhead) {
+    if (!in.read(f.lookAhead().data(), kRecordSize)) return nullptr;
+    ++f.records;
+  }
+  TextLine* line = pool_.take();
+  line->records.push_back(f.lookAhead());
+  line->origin = Origin{f.fileIndex, f.records};
+  const bool known = f.mayHold;  // lane() found a statement word in the record
+  f.haveLookAhead = f.mayHold = false;
+  for (;;) {
+    if (f.havePending) {
+      f.first ^= 1;  // read by lane() already
+      f.havePending = false;
+    } else if (!in.read(f.lookAhead().data(), kRecordSize)) {
+      break;
+    }
+    ++f.records;
+    if (f.lookAhead()[kIndicatorColumn - 1] != '-') {
+      f.haveLookAhead = true;
+      break;
+    }
+    line->records.push_back(f.lookAhead());
+  }
+  if (f.copybook) expanded_ += line->records.size();
+  if (known && line->records.size() == 1) line->setMayHoldStatement();
+  return line;
+}
+
+// A line that holds no statement word passes as it stands (with the fast paths off, only
+// comment lines do, and every other line is cut into words and searched).
+bool CopyExpander::passes(TextLine& line) const {
+  if (!run_.options.fastPath) return line.comment();
+  // (A comment line that holds such a word has no words: the search finds nothing in it.)
+  return !line.mayHoldStatement();
+}
+
+// The next COPY or EXEC SQL INCLUDE in window[0] from the cursor on. The words after EXEC
+// may be on the lines that follow, which are then read into the window.
+bool CopyExpander::findStatement(Frame& f, std::size_t& word, bool& include) {
+  if (!expand_) return false;
+  TextLine& l = *f.window[0];
+  const std::vector<TextWord>& w = l.words();
+  for (std::size_t j = f.cursor; j < w.size(); ++j) {
+    if (w[j].kind != WordKind::Word) continue;
+    const std::string_view t = std::string_view(l.text()).substr(w[j].start, w[j].end - w[j].start);
+    if (sameWord(t, "COPY")) {
+      word = j;
+      include = false;
+      return true;
+    }
+    if (!sameWord(t, "EXEC")) continue;
+    ww_.clear();
+    ww_.add(l, j);
+    std::size_t records = l.records.size();
+    for (std::size_t i = 1; ww_.size() < 3; ++i) {
+      if (i >= f.window.size()) {
+        if (records >= kMaxStatementRecords) break;
+        TextLine* more = readLine(f);
+        if (!more) break;
+        f.window.push_back(more);
+      }
+      records += f.window[i]->records.size();
+      ww_.add(*f.window[i]);
+    }
+    if (ww_.isKeyword(1, "SQL") && ww_.isKeyword(2, "INCLUDE")) {
+      word = j;
+      include = true;
+      return true;
+    }
+  }
   return false;
 }
 
-void CopyExpander::expandIn(const std::vector<Record>& in, const std::string& fileName,
-                            unsigned firstRecord, std::vector<Record>& out) {
-  // Local storage: this runs once per level of nested copybooks.
-  std::vector<LogicalLine> lines;
-  std::vector<TextWord> words;
-  splitLines(in, lines);
-  cutWords(lines, words);
-  std::vector<Edit> edits;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!isKeyword(words, lines, i, "COPY")) continue;
-    const unsigned lineNo = firstRecord + lines[words[i].line].firstRecord + 1;
-    CopyStatement st;
-    if (parseCopyStatement(words, lines, i, st) != ParseResult::Complete) {
-      say("COPY STATEMENT NOT UNDERSTOOD - COPY AT LINE " + std::to_string(lineNo) + " OF " +
-          fileName);
-      continue;
-    }
-    Edit ed;
-    ed.startLine = words[i].line;
-    ed.startPos = words[i].start;
-    ed.endLine = words[st.endWord].line;
-    ed.endPos = words[st.endWord].end;
-    ed.inlines = true;
-    if (expandOne(st, fileName, lineNo, ed.records)) edits.push_back(std::move(ed));
-    i = st.endWord;
+// Reads lines into the window until the statement that starts at word `first` of
+// window[0] is complete (true, statement_ parsed, ww_ holding its words), or cannot be
+// (at most kMaxStatementRecords records are looked at).
+bool CopyExpander::gather(Frame& f, std::size_t first, bool include) {
+  ww_.clear();
+  ww_.add(*f.window[0], first);
+  std::size_t records = f.window[0]->records.size();
+  for (std::size_t i = 1; i < f.window.size(); ++i) {
+    ww_.add(*f.window[i]);
+    records += f.window[i]->records.size();
   }
-  if (edits.empty()) {
-    out.insert(out.end(), in.begin(), in.end());
+  bool atEnd = false;
+  for (;;) {
+    statement_.clear();
+    const ParseResult r = include ? parseIncludeStatement(ww_, 0, atEnd, statement_)
+                                  : parseCopyStatement(ww_, 0, statement_);
+    if (r != ParseResult::Incomplete) return r == ParseResult::Complete;
+    if (atEnd) return false;
+    // Read on: a line for an INCLUDE; for a COPY, up to a line with a full stop, the only
+    // word it can end at.
+    for (;;) {
+      if (records >= kMaxStatementRecords) return false;
+      TextLine* more = readLine(f);
+      if (!more) {
+        atEnd = true;
+        break;
+      }
+      f.window.push_back(more);
+      records += more->records.size();
+      ww_.add(*more);
+      if (include || std::any_of(more->words().begin(), more->words().end(),
+                                 [](const TextWord& w) { return w.kind == WordKind::Period; }))
+        break;
+    }
+  }
+}
+
+// A complete statement (statement_, its words in ww_, from word `first` of window[0]):
+// its copybook is opened, and the statement's text gives way to it.
+void CopyExpander::expand(Frame& f, std::size_t first, unsigned line) {
+  CopyStatement& st = statement_;
+  const std::size_t last = ww_.words[st.endWord].line;  // the window line that ends it
+  const char* noun = st.include ? "SQL MEMBER " : "COPYBOOK ";
+  const CopybookLibrary::Found& found =
+      library_->find(st.name, st.literalName, st.library, f.path, sourceName_);
+  const std::string& path = found.path;  // valid until the next find()
+  const std::string& key = found.key;
+  if (path.empty() && st.include && sameWord(st.name, "SQLCA")) {
+    say("SQLCA NOT FOUND, THE STANDARD DB2 SQLCA OF 136 BYTES IS USED - INCLUDE AT LINE " +
+        std::to_string(line) + " OF " + f.path);
+    ++run_.notes.warnings;
+  } else {
+    std::string reason;
+    if (path.empty())
+      reason = noun + st.name + " NOT FOUND";
+    else if (std::any_of(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(depth_),
+                         [&](const std::unique_ptr<Frame>& g) { return g->key == key; }))
+      reason = noun + st.name + " NOT EXPANDED, IT COPIES ITSELF";
+    else if (depth_ > kMaxDepth)
+      reason = noun + st.name + " NOT EXPANDED, COPY NESTED MORE THAN " + std::to_string(kMaxDepth) + " DEEP";
+    else if (expanded_ >= kMaxExpandedRecords)
+      reason = noun + st.name + " NOT EXPANDED, EXPANSION TOO LARGE";
+    if (!reason.empty()) {
+      unexpanded(f, st, line, reason);
+      passOverStatement(f, last);
+      return;
+    }
+  }
+  Frame& child = pushFrame();
+  if (path.empty()) {
+    if (!sqlca_) {
+      auto book = std::make_shared<PreparedBook>();
+      for (const char* text : kSqlca) {
+        Record r;
+        r.fill(' ');
+        std::memcpy(r.data(), text, std::strlen(text));
+        book->records.push_back(r);
+      }
+      book->prepare();
+      sqlca_ = std::move(book);
+    }
+    child.book = sqlca_;
+    child.builtIn = true;
+    child.builtInOrigin = f.window[0]->origin;
+    child.path = f.path;
+    child.key = "SQLCA";
+  } else if (!open(child, path, key)) {
+    unexpanded(f, st, line, noun + st.name + " CANNOT BE READ");
+    passOverStatement(f, last);
     return;
   }
-  rebuild(in, lines, edits, out);
-}
-
-bool CopyExpander::expandOne(const CopyStatement& st, const std::string& fileName,
-                             unsigned line, std::vector<Record>& out) {
-  const std::string where = " - COPY AT LINE " + std::to_string(line) + " OF " + fileName;
-  const std::string path = resolve(st, fileName);
-  if (path.empty()) {
-    say("COPYBOOK " + st.name + " NOT FOUND" + where);
-    return false;
-  }
-  const std::string key = keyOf(path);
-  if (std::find(chain_.begin(), chain_.end(), key) != chain_.end()) {
-    say("COPYBOOK " + st.name + " NOT EXPANDED, IT COPIES ITSELF" + where);
-    return false;
-  }
-  if (chain_.size() > kMaxDepth) {
-    say("COPYBOOK " + st.name + " NOT EXPANDED, COPY NESTED MORE THAN " +
-        std::to_string(kMaxDepth) + " DEEP" + where);
-    return false;
-  }
-  std::vector<Record> records;
-  if (!load(path, records)) {
-    say("COPYBOOK " + st.name + " CANNOT BE READ" + where);
-    return false;
-  }
-  chain_.push_back(key);
-  if (st.replacing.empty()) {
-    expandIn(records, path, 0, out);
+  child.replacing = !st.replacing.empty();
+  if (child.replacing) {
+    // (The statement's storage and the replacer's change places: the statement is parsed
+    // afresh each time.)
+    std::swap(child.replacer.rules(), st.replacing);
+    child.replacer.setOutput(f.out);
+    child.out = &child.replacer;
+    if (child.book && child.book->plain && run_.options.fastPath) {
+      if (const std::vector<RecordedEdit>* edits = child.book->replayFor(child.replacer.rules())) {
+        child.replacer.replay(edits);
+        if (f.out == &replace_ &&
+            std::all_of(edits->begin(), edits->end(), [](const RecordedEdit& e) { return e.startLine == e.endLine; })) {
+          child.lanes = edits;
+          child.laneEdit = 0;
+        }
+      } else {
+        child.recording = true;
+        child.recorded.clear();
+        child.replacer.record(&child.recorded);
+      }
+    }
   } else {
-    std::vector<Record> expanded;
-    expandIn(records, path, 0, expanded);
-    applyReplacing(expanded, st.replacing, out);
+    child.out = f.out;
   }
-  chain_.pop_back();
+  child.matched = f.matched || (child.replacing && !child.replacer.replaying());
+  ++run_.notes.copybooksExpanded;
+
+  // Out go the text before the statement and the comment lines inside it; what follows the
+  // statement on its last line stays, in its columns, for after the copybook.
+  TextLine& l0 = *f.window[0];
+  const unsigned startPos = l0.words()[first].start;
+  const std::string& t0 = l0.text();
+  if (!isBlank(std::string_view(t0).substr(0, startPos))) {
+    TextLine* prefix = pool_.take();
+    prefix->records.assign(1, l0.records[0]);
+    prefix->origin = l0.origin;
+    prefix->setText(std::string_view(t0).substr(0, startPos));
+    f.out->put(prefix);
+  }
+  for (std::size_t i = 1; i < last; ++i) {
+    TextLine* inside = f.window[i];
+    if (inside->comment())
+      f.out->put(inside);
+    else
+      pool_.give(inside);
+  }
+  TextLine* rest = f.window[last];
+  const std::size_t endPos = ww_.words[st.endWord].end;
+  const std::size_t kept = ww_.wordInLine(st.endWord) + 1;
+  if (last > 0) pool_.give(f.window[0]);
+  if (kept >= rest->words().size() && isBlank(std::string_view(rest->text()).substr(std::min(endPos, rest->text().size())))) {
+    // Nothing follows the statement on its line (the usual case).
+    pool_.give(rest);
+    f.window.erase(f.window.begin(), f.window.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  } else {
+    rest->blankBefore(endPos, kept);
+    f.window.erase(f.window.begin(), f.window.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  f.cursor = 0;
+  ++depth_;
+}
+
+// A statement left as it stands: its lines go on, and the search for the next one goes on
+// after its last word.
+void CopyExpander::passOverStatement(Frame& f, std::size_t last) {
+  const std::size_t after = ww_.wordInLine(statement_.endWord) + 1;
+  for (std::size_t i = 0; i < last; ++i) f.out->put(f.window[i]);
+  f.window.erase(f.window.begin(), f.window.begin() + static_cast<std::ptrdiff_t>(last));
+  f.cursor = after;
+}
+
+bool CopyExpander::open(Frame& child, const std::string& path, const std::string& key) {
+  child.path = path;
+  child.key = key;
+  child.fileIndex = stages_.fileIndex(path);
+  child.book = library_->cached(key);
+  if (child.book) return true;
+  if (!child.file.openPath(run_.files, path)) return false;
+  child.in = &child.file;
+  // A regular file that the cache can take is read once, prepared and kept; a pipe or a
+  // device, a copybook too large to keep, or any with the fast paths off is read as a
+  // stream.
+  if (run_.options.fastPath && child.file.regular() && !library_->streamed(key)) {
+    if (std::shared_ptr<const PreparedBook> book = load(child.file, path)) {
+      child.file.close();
+      child.in = nullptr;
+      child.book = book;
+      library_->keep(key, std::move(book));
+      return true;
+    }
+    library_->markStreamed(key);
+    if (!child.file.openPath(run_.files, path)) return false;  // from its start again
+  }
+  if (std::find(tabsChecked_.begin(), tabsChecked_.end(), path) == tabsChecked_.end()) {
+    tabsChecked_.push_back(path);
+    if (!run_.files.memory() && child.file.regular()) {
+      if (const unsigned long long line = TabCheck::firstOverflowLineOf(path)) tellTabs(path, line);
+    } else {
+      child.file.setObserver(&child);
+    }
+  }
   return true;
 }
 
-// The copybook's file: in the folder of the file that copies it, then the source's folder,
-// then the copy path; in each folder the name (under its library first, when one is given)
-// with the extensions .cpy .CPY .cbl .CBL .cob .COB and none, then the same in upper case.
-std::string CopyExpander::resolve(const CopyStatement& st, const std::string& fromFile) const {
-  static constexpr std::array<const char*, 7> kExtensions = {".cpy", ".CPY", ".cbl", ".CBL",
-                                                             ".cob", ".COB", ""};
-  std::vector<std::string> names;
-  auto addNames = [&](const std::string& base) {
-    if (st.literalName) names.push_back(base);  // a literal names the file itself first
-    for (const char* ext : kExtensions)
-      if (!(st.literalName && !*ext)) names.push_back(base + ext);
-  };
-  addNames(st.name);
-  if (const std::string up = upperCase(st.name); up != st.name) addNames(up);
-
-  if (st.name[0] == '/') {
-    for (const std::string& n : names)
-      if (isFile(n)) return n;
-    return std::string();
-  }
-  std::vector<std::string> dirs = {folderOf(fromFile)};
-  if (folderOf(sourceName_) != dirs[0]) dirs.push_back(folderOf(sourceName_));
-  dirs.insert(dirs.end(), run_.options.copyPath.begin(), run_.options.copyPath.end());
-  for (const std::string& dir : dirs) {
-    if (!st.library.empty())
-      for (const std::string& n : names)
-        if (std::string p = joinPath(joinPath(dir, st.library), n); isFile(p)) return p;
-    for (const std::string& n : names)
-      if (std::string p = joinPath(dir, n); isFile(p)) return p;
-  }
-  return std::string();
-}
-
-bool CopyExpander::isFile(const std::string& path) const {
-  if (MemoryFiles* mem = run_.files.memory()) return mem->files.count(path) != 0;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
-// One spelling per file, so that a copybook that copies itself is known by any path.
-std::string CopyExpander::keyOf(const std::string& path) const {
-  if (!run_.files.memory()) {
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) return canonical.string();
-  }
-  return std::filesystem::path(path).lexically_normal().string();
-}
-
-bool CopyExpander::readBytes(const std::string& path, std::string& bytes) const {
-  bytes.clear();
-  if (MemoryFiles* mem = run_.files.memory()) {
-    auto it = mem->files.find(path);
-    if (it == mem->files.end()) return false;
-    bytes = it->second;
-    run_.files.noteInput(path);  // no output of the run may replace a copybook it read
-    return true;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  run_.files.noteInput(path);
-  char block[1 << 14];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return !failed;
-}
-
-bool CopyExpander::load(const std::string& path, std::vector<Record>& records) {
-  std::string bytes;
-  if (!readBytes(path, bytes)) return false;
-  checkTabs(path, bytes);
-  InputFile file;
-  file.openBytes(bytes);
+// A copybook's prepared text, read once from `file` (its tabs checked as it is read); none
+// when it is larger than the cache takes.
+std::shared_ptr<const PreparedBook> CopyExpander::load(InputFile& file, const std::string& path) {
+  struct Check final : InputFile::BlockObserver {
+    void block(const char* bytes, std::size_t n, unsigned long long offset) override { tabs.feed(bytes, n, offset); }
+    TabCheck tabs;
+  } check;
+  const bool checked = std::find(tabsChecked_.begin(), tabsChecked_.end(), path) != tabsChecked_.end();
+  if (!checked) file.setObserver(&check);
+  auto book = std::make_shared<PreparedBook>();
   Record r;
-  while (file.read(r.data(), kRecordSize)) records.push_back(r);
-  return true;
+  while (file.read(r.data(), kRecordSize)) {
+    book->records.push_back(r);
+    if (book->records.size() * PreparedBook::kBytesPerRecord > CopybookLibrary::kMaxBookBytes) {
+      file.setObserver(nullptr);
+      return nullptr;
+    }
+  }
+  file.setObserver(nullptr);
+  if (!checked) {
+    tabsChecked_.push_back(path);
+    if (check.tabs.found()) tellTabs(path, file.lineAt(check.tabs.foundAt()));
+  }
+  book->prepare();
+  return book;
 }
 
-void CopyExpander::checkTabs(const std::string& name, std::string_view bytes) {
-  if (std::find(tabsTold_.begin(), tabsTold_.end(), name) != tabsTold_.end()) return;
-  if (unsigned line = firstTabOverflowLine(bytes)) {
-    say("TABS PUSH TEXT PAST COLUMN 72 IN " + name + " - FIRST AT LINE " + std::to_string(line));
-    tabsTold_.push_back(name);
+void CopyExpander::endFrame() {
+  Frame& f = *frames_[depth_ - 1];
+  if (f.replacing) f.replacer.finish();
+  if (f.recording) {
+    f.book->keepReplay(f.replacer.rules(), f.recorded);
+    f.recording = false;
   }
+  f.book.reset();
+  f.file.close();
+  --depth_;
+  if (depth_ == 0) {
+    replace_.finish();
+    ended_ = true;
+  }
+}
+
+void CopyExpander::unexpanded(const Frame& f, const CopyStatement& st, unsigned line,
+                              const std::string& reason) {
+  say(reason + (st.include ? " - INCLUDE AT LINE " : " - COPY AT LINE ") + std::to_string(line) +
+      " OF " + f.path);
+  run_.notes.unexpanded({st.name, f.path, line, reason});
+  ++run_.notes.copybooksMissing;
+}
+
+// The lines for the reader: as they stand, or written anew from a changed text.
+void CopyExpander::put(TextLine* line) {
+  if (!line->rebuilt()) {
+    for (std::size_t i = 0; i < line->records.size(); ++i) {
+      queue_.push_back(line->records[i]);
+      origins_.push_back({line->origin.file, line->origin.line + static_cast<std::uint32_t>(i)});
+    }
+  } else {
+    // (A text left blank writes nothing.)
+    const std::size_t from = queue_.size();
+    layOut(line->text(), line->records[0], queue_);
+    for (std::size_t i = from; i < queue_.size(); ++i) origins_.push_back(line->origin);
+  }
+  pool_.give(line);
+}
+
+void CopyExpander::notUnderstood(const Origin& at) {
+  say("REPLACE STATEMENT NOT UNDERSTOOD - REPLACE AT LINE " + std::to_string(at.line) + " OF " +
+      stages_.fileName(at.file));
+  ++run_.notes.warnings;
+}
+
+void CopyExpander::tellTabs(const std::string& file, unsigned long long line) {
+  say("TABS PUSH TEXT PAST COLUMN 72 IN " + file + " - FIRST AT LINE " + std::to_string(line));
+  ++run_.notes.warnings;
 }
 
 void CopyExpander::say(const std::string& text) { run_.console.display(text); }

@@ -1,57 +1,52 @@
 // COPY expansion: a record stage in front of the source reader. Every COPY statement of the
 // source (COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] ., on one line or several, in
-// any division) is replaced by the copybook's records, nested copybooks included, so that the
-// reader and everything after it see an ordinary fixed-format source.
+// any division) and every EXEC SQL INCLUDE name END-EXEC is replaced by the copybook's
+// records, nested copybooks included, and REPLACE statements are applied to the result, so
+// that the reader and everything after it see an ordinary fixed-format source.
+//
+// Records stream through: the source and each open copybook is read a line at a time, and
+// only an unfinished statement (at most kMaxStatementRecords records) or a REPLACING match
+// being decided is held, whatever the size of the files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "scan/fixed_text.h"
-#include "scan/source_reader.h"
+#include "scan/copybook_library.h"
+#include "scan/record_stage.h"
+#include "scan/replacing.h"
+#include "scan/tab_check.h"
+#include "scan/text_lines.h"
 
 namespace qm {
 
 class Run;
+class SourceStages;
 
 namespace fixed {
 
-// One operand pair of a REPLACING phrase.
-struct Replacement {
-  enum class Kind : char { Text, Leading, Trailing };
-  struct Word {
-    WordKind kind;
-    std::string text;
-  };
-  Kind kind = Kind::Text;
-  std::vector<Word> from;  // the text words to find
-  std::string to;          // the text put in their place
-};
-
 struct CopyStatement {
-  std::string name;     // the text-name, a literal's contents without its quotes
+  std::string name;  // the text-name, a literal's contents without its quotes
   bool literalName = false;
   std::string library;  // after OF or IN; empty without
   bool suppress = false;
-  std::vector<Replacement> replacing;
-  std::size_t endWord = 0;  // index of the statement's full stop
+  bool include = false;  // EXEC SQL INCLUDE name END-EXEC
+  ReplacingRules replacing;
+  std::size_t endWord = 0;  // index of the statement's last word
+
+  void clear();
 };
 
-enum class ParseResult { Complete, Incomplete, Invalid };
-
 // Parses the COPY statement whose word COPY is words[first].
-ParseResult parseCopyStatement(const std::vector<TextWord>& words,
-                               const std::vector<LogicalLine>& lines, std::size_t first,
-                               CopyStatement& statement);
-
-// Applies a REPLACING phrase to library text by the COBOL rules: text words compared one by
-// one (separators and comment lines ignored, words regardless of case), the first matching
-// operand wins, matching resumes after the replaced text; LEADING and TRAILING replace part
-// of a word. Replacement text that makes a line longer goes on in new records.
-void applyReplacing(const std::vector<Record>& in, const std::vector<Replacement>& replacing,
-                    std::vector<Record>& out);
+ParseResult parseCopyStatement(const WindowWords& words, std::size_t first, CopyStatement& statement);
+// Parses EXEC SQL INCLUDE name END-EXEC [.] from words[first] (EXEC). `atEnd`: no words
+// follow the given ones (a full stop after END-EXEC then cannot come).
+ParseResult parseIncludeStatement(const WindowWords& words, std::size_t first, bool atEnd,
+                                  CopyStatement& statement);
 
 // The first line (1-based) of a file's bytes where expanding tabs to multiples of 8 puts text
 // past column 72, or 0 when there is none.
@@ -59,58 +54,78 @@ unsigned firstTabOverflowLine(std::string_view bytes);
 
 }  // namespace fixed
 
-class CopyExpander : public RecordSource {
+class CopyExpander : public RecordStage, private fixed::LineSink, private fixed::ReplaceStatements {
  public:
   static constexpr unsigned kMaxDepth = 16;  // copybooks open at one time
   static constexpr std::size_t kMaxStatementRecords = 1000;
+  // Records that COPY and INCLUDE may bring in over a whole run; a COPY met past it is not
+  // expanded. Large real programs copy in a few tens of thousands; a library whose
+  // copybooks copy each other over and over would otherwise expand without end.
+  static constexpr std::uint64_t kMaxExpandedRecords = 2000000;
 
-  explicit CopyExpander(Run& run) : run_(run) {}
+  CopyExpander(Run& run, SourceStages& stages);
+  ~CopyExpander();
 
-  // Takes over reading the opened source; `expand` turns COPY expansion on (otherwise the
-  // records pass as they are, with the tab check only).
+  // Takes over reading the opened source; `expand` turns COPY and INCLUDE expansion on
+  // (otherwise only REPLACE statements and the tab check apply).
   void start(bool expand);
   bool readRecord(char* record) override;
+  Origin origin() const override { return origin_; }
+
+  // Records held by the stage at this moment (its memory follows from them).
+  std::size_t heldRecords() const;
+  std::uint64_t expandedRecords() const { return expanded_; }
 
   using Record = fixed::Record;
 
  private:
-  bool refill();
-  bool readSourceLine();
-  bool needsMoreLines();
-  // Expands the COPY statements of `in`, the records of the file `fileName` (whose first
-  // record is that file's record `firstRecord` + 1), into `out`.
-  void expandIn(const std::vector<Record>& in, const std::string& fileName,
-                unsigned firstRecord, std::vector<Record>& out);
-  bool expandOne(const fixed::CopyStatement& statement, const std::string& fileName, unsigned line,
-                 std::vector<Record>& out);
-  std::string resolve(const fixed::CopyStatement& statement, const std::string& fromFile) const;
-  bool isFile(const std::string& path) const;
-  std::string keyOf(const std::string& path) const;
-  bool readBytes(const std::string& path, std::string& bytes) const;
-  bool load(const std::string& path, std::vector<Record>& records);
-  void checkTabs(const std::string& name, std::string_view bytes);
+  struct Frame;
+
+  void step();
+  void stepFrame(Frame& f);
+  bool lane(Frame& f, char* into);
+  enum class Replayed { End, Into, Queued };
+  Replayed replayLine(Frame& f, char* into);
+  fixed::TextLine* readLine(Frame& f);
+  bool passes(fixed::TextLine& line) const;
+  bool findStatement(Frame& f, std::size_t& word, bool& include);
+  bool gather(Frame& f, std::size_t first, bool include);
+  void expand(Frame& f, std::size_t first, unsigned line);
+  void passOverStatement(Frame& f, std::size_t last);
+  bool open(Frame& child, const std::string& path, const std::string& key);
+  std::shared_ptr<const PreparedBook> load(InputFile& file, const std::string& path);
+  void endFrame();
+  Frame& pushFrame();
+  void unexpanded(const Frame& f, const fixed::CopyStatement& st, unsigned line,
+                  const std::string& reason);
+  void put(fixed::TextLine* line) override;
+  void notUnderstood(const Origin& at) override;
+  void tellTabs(const std::string& file, unsigned long long line);
   void say(const std::string& text);
 
   Run& run_;
+  SourceStages& stages_;
+  std::unique_ptr<CopybookLibrary> library_;
   bool expand_ = false;
+  bool started_ = false;
+  bool ended_ = false;
   std::string sourceName_;
-  std::vector<std::string> chain_;     // the files being expanded, the source first
-  std::vector<std::string> tabsTold_;  // files already named for tab overflow
-  std::uint32_t sourceRecords_ = 0;    // records read from the source so far
-  Record lookAhead_{};
-  bool haveLookAhead_ = false;
-  std::vector<Record> chunk_;    // source records being looked at
-  unsigned chunkFirst_ = 0;      // source record number of chunk_[0], from 0
-  std::vector<Record> pending_;  // records ready for the reader
+  fixed::LinePool pool_;
+  std::vector<std::unique_ptr<Frame>> frames_;  // frames_[0, depth_) are open, the source first
+  std::size_t depth_ = 0;
+  fixed::Replacer replace_;  // REPLACE statements, over the expanded text
+  std::uint64_t expanded_ = 0;
+  std::vector<std::string> tabsChecked_;  // copybook files whose tabs have been checked
+  fixed::WindowWords ww_;
+  std::string laneText_;
+  std::vector<std::pair<std::size_t, std::size_t>> laneInserted_;  // replacements put in laneText_
+  fixed::CopyStatement statement_;
+  std::shared_ptr<const PreparedBook> sqlca_;
+  // Records ready for the reader, with their origins.
+  std::vector<Record> queue_;
+  std::vector<Origin> origins_;
   std::size_t next_ = 0;
-  // chunk_ as lines and words, kept up to date as the chunk grows: its first splitRecords_
-  // records are in lines_, and the words before resumeWord_ hold no unfinished statement.
-  std::vector<fixed::LogicalLine> lines_;
-  std::vector<fixed::TextWord> words_;
-  std::size_t splitRecords_ = 0;
-  std::size_t resumeWord_ = 0;
-  std::vector<Record> freshRecords_;
-  std::vector<fixed::LogicalLine> freshLines_;
+  Origin origin_;
 };
 
 }  // namespace qm

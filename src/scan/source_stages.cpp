@@ -4,6 +4,14 @@
 
 namespace qm {
 
+SourceStages::SourceStages(Run& run) : run_(run), copy(run, *this), copybook(run) {
+  run_.files.setNotices(this);
+}
+
+SourceStages::~SourceStages() {
+  if (run_.files.notices() == this) run_.files.setNotices(nullptr);
+}
+
 void SourceStages::start() {
   const RunOptions& options = run_.options;
   if (options.copyPath.empty() && !options.copybook && !options.foldCase) return;
@@ -20,7 +28,73 @@ void SourceStages::start() {
     copybook.attach(top_, run_.reader.file().name());
     top_ = &copybook;
   }
-  run_.reader.setRecordSource(top_);
+  spans_.reserve(kMaxSpans);
+  run_.reader.setRecordSource(this);
+}
+
+bool SourceStages::readRecord(char* record) {
+  // (The COPY stage alone, the usual case, is called without the virtual calls.)
+  Origin o;
+  if (top_ == &copy) {
+    if (!copy.readRecord(record)) return false;
+    o = copy.origin();
+  } else {
+    if (!top_ || !top_->readRecord(record)) return false;
+    o = top_->origin();
+  }
+  const std::uint32_t n = ++handed_;
+  if (!spans_.empty()) {
+    Span& s = spans_[newest_];
+    if (s.file == o.file && s.first + s.count == n && s.line + s.count == o.line) {
+      ++s.count;
+      return true;
+    }
+  }
+  const Span span{n, 1, o.file, o.line};
+  if (spans_.size() < kMaxSpans) {
+    spans_.push_back(span);
+    newest_ = spans_.size() - 1;
+  } else {
+    newest_ = (newest_ + 1) % kMaxSpans;
+    spans_[newest_] = span;
+  }
+  return true;
+}
+
+SourcePosition SourceStages::position(std::uint32_t n) const {
+  if (spans_.empty()) return {run_.reader.file().name(), n};
+  // From the newest run back: the record asked for is nearly always among the last few.
+  std::size_t i = newest_;
+  for (std::size_t k = 0; k < spans_.size(); ++k) {
+    const Span& s = spans_[i];
+    if (n >= s.first) {
+      const std::uint32_t into = n - s.first < s.count ? n - s.first : s.count - 1;
+      return {names_[s.file], s.line + into};
+    }
+    i = i == 0 ? spans_.size() - 1 : i - 1;
+  }
+  // Older than every run kept: the oldest known place.
+  const Span& oldest = spans_[(newest_ + 1) % spans_.size()];
+  return {names_[oldest.file], oldest.line};
+}
+
+std::uint32_t SourceStages::fileIndex(const std::string& name) {
+  if (auto it = indexOf_.find(name); it != indexOf_.end()) return it->second;
+  const auto index = static_cast<std::uint32_t>(names_.size());
+  names_.push_back(name);
+  indexOf_.emplace(name, index);
+  return index;
+}
+
+void SourceStages::strayControlZ(const std::string& file, unsigned long long line) {
+  run_.console.display("CTRL-Z INSIDE " + file + " DROPPED - FIRST AT LINE " + std::to_string(line));
+  ++run_.notes.warnings;
+}
+
+void SourceStages::noText(const std::string& file, unsigned long long dropped) {
+  run_.console.display("SOURCE HOLDS NO TEXT - " + std::to_string(dropped) + " CONTROL BYTES AND NO RECORD IN " +
+                       file + ", READ AS ITS END");
+  ++run_.notes.warnings;
 }
 
 }  // namespace qm

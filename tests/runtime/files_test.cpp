@@ -52,8 +52,12 @@ TEST(InputFile, LineSequentialReading) {
        {pad("1234567 X", 20), pad(pad("12345678", 16) + "Y", 20)}},
       {"two tabs", "\t\tZ", {pad("                Z", 20)}},
       {"control characters dropped", std::string("A\0B\x01" "C\x1F\x1B\n", 8), {pad("ABC\x1F\x1B")}},
-      {"Ctrl-Z ends the data", "AB\nC\x1A" "D\nE\n", {pad("AB"), pad("C")}},
-      {"Ctrl-Z at a line start", "AB\n\x1A" "C\n", {pad("AB")}},
+      // A Ctrl-Z ends the data only where nothing but line ends and more Ctrl-Z follow it;
+      // elsewhere it is dropped like the other control characters.
+      {"Ctrl-Z at the end", "AB\nC\x1A\n\x1A\r\n", {pad("AB"), pad("C")}},
+      {"Ctrl-Z at a line start, at the end", "AB\n\x1A", {pad("AB")}},
+      {"Ctrl-Z with text after it", "AB\nC\x1A" "D\nE\n", {pad("AB"), pad("CD"), pad("E")}},
+      {"Ctrl-Z, empty lines, text", "AB\x1A\n\n\x1A\nC", {pad("AB"), pad(""), pad(""), pad("C")}},
       {"over-long line split", "ABCDEFGHIJKLMNO\n", {"ABCDEFGHIJ", pad("KLMNO")}},
       {"twice over-long", "ABCDEFGHIJKLMNOPQRSTU\n", {"ABCDEFGHIJ", "KLMNOPQRST", pad("U")}},
       {"exact length, LF", "ABCDEFGHIJ\nK\n", {"ABCDEFGHIJ", pad("K")}},

@@ -329,13 +329,15 @@ TEST_F(ReaderTest, RecordSourceSetBetweenLinesTakesOverTheLookAhead) {
   EXPECT_EQ(r.lineCount, 4u);
 }
 
-TEST_F(ReaderTest, CtrlZEndsTheSourceAfterPlainLines) {
+// A Ctrl-Z with text after it is dropped like any control character; only one that nothing
+// but line ends and more Ctrl-Z follow ends the source.
+TEST_F(ReaderTest, CtrlZEndsTheSourceOnlyAtItsEnd) {
   qm::SourceReader& r = open(at(8, "ONE.") + "\n" + at(8, "TWO.") + "\n" + at(8, "THR") + "\x1a" +
-                             at(8, "FOUR.") + "\n" + at(8, "FIVE.") + "\n");
+                             at(8, "FOUR.") + "\n" + at(8, "FIVE.") + "\n\x1a\r\n\x1a");
   std::vector<std::string> got;
   while (r.readLogicalLine()) got.push_back(positions(8, 11));
-  EXPECT_EQ(got, (std::vector<std::string>{"ONE.", "TWO.", "THR "}));
-  EXPECT_EQ(r.lineCount, 3u);
+  EXPECT_EQ(got, (std::vector<std::string>{"ONE.", "TWO.", "THR ", "FIVE"}));
+  EXPECT_EQ(r.lineCount, 4u);
 }
 
 TEST_F(ReaderTest, TabsAndWindowsLineEndsReachTheRightColumns) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/case_folder.h"
+#include "scan/fixed_text.h"
 #include "scan/copybook_mode.h"
 #include "support/harness.h"
 
@@ -59,6 +60,25 @@ TEST(FoldCase, WordsOutsideLiteralsAreUpperCased) {
   for (const Case& c : cases) EXPECT_EQ(fold(c.in), c.out) << c.in[0];
 }
 
+// Records without a literal are folded a block at a time: every byte value but the quotes
+// in columns 8-72, each as the table gives it; columns 1-7 and 73-80 as they were.
+TEST(FoldCase, EveryByteOfARecordWithoutLiterals) {
+  for (int start = 0; start < 256; start += 65) {
+    std::string record(80, ' ');
+    for (int k = 0; k < 65; ++k) {
+      char c = static_cast<char>((start + k) % 256);
+      if (c == '"' || c == '\'') c = 'q';
+      record[7 + k] = c;
+    }
+    record.replace(72, 8, "abcdefgh");
+    std::string expected = record;
+    for (int k = 7; k < 72; ++k) expected[k] = qm::fixed::upper(expected[k]);
+    qm::CaseFolder::State state;
+    qm::CaseFolder::fold(record.data(), state);
+    EXPECT_EQ(record, expected) << start;
+  }
+}
+
 qm::RunOptions copybookOptions(const std::string& source) {
   qm::RunOptions options;
   options.source = source;
@@ -88,6 +108,17 @@ TEST(Copybook, EntriesBelow01GetARecordNamedAfterTheFile) {
                            "custrec.cpy STARTS AT LEVEL 05 - LAID OUT UNDER 01 CUSTREC\n" +
                            structureLine("CUSTREC", 26) + "END OF INPUT REACHED\nEND OF RUN\n");
   EXPECT_EQ(r.exitCode, 0);
+}
+
+// The comment lines before the first entry are held back only up to a bound; past it they
+// go on as they come, and the 01 still comes right before the first entry.
+TEST(Copybook, ManyLeadingCommentLines) {
+  std::vector<std::string> text(qm::CopybookMode::kMaxHeld + 500, "      * notes");
+  text.push_back("           05  X PIC X(3).");
+  Files files = {{"STRTABLE.TXT", projectFile("data/STRTABLE.TXT")}, {"NOTES.cpy", lines(text)}};
+  RunResult r = runInProcess(copybookOptions("NOTES.cpy"), files);
+  EXPECT_EQ(r.console, head("NOTES.cpy") + "NOTES.cpy STARTS AT LEVEL 05 - LAID OUT UNDER 01 NOTES\n" +
+                           structureLine("NOTES", 3) + "END OF INPUT REACHED\nEND OF RUN\n");
 }
 
 TEST(Copybook, CopybookWith01LevelsIsReadAsItStands) {
