@@ -171,7 +171,9 @@ void LayoutOptions::exportItems(Run& run, const LayoutTable& table, const Record
     r.record = record;
     r.level = std::string_view(e.text + field::Level, 2);
     r.name = trimmed(e.dataName(), kWordWidth);
-    if (r.name == "PIC" || r.name == "PICTURE") r.name = "FILLER";  // as the report prints it
+    if (isWordAnyCase(r.name.data(), r.name.size(), "PIC") ||
+        isWordAnyCase(r.name.data(), r.name.size(), "PICTURE"))
+      r.name = "FILLER";  // as the report prints it, in any case
     // The path: this item's name as the report shows it, then its groups.
     std::size_t len = std::min(r.name.size(), sizeof path_);
     std::memcpy(path_, r.name.data(), len);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "layout/keywords.h"
 #include "runtime/bytes.h"
 #include "runtime/modules.h"
 
@@ -172,7 +173,9 @@ std::size_t putNumber(char* line, std::size_t used, int lastColumn, std::uint64_
   const char* name = e.dataName();
   if (slack)
     name = kSlackName;
-  else if (isWord(name, kWordWidth, "PIC") || isWord(name, kWordWidth, "PICTURE"))
+  else if ((name[0] & 0xDF) == 'P' &&
+           (sameWordAnyCase(name, keyword_detail::kPic) ||
+            sameWordAnyCase(name, keyword_detail::kPicture)))  // in any case
     name = kFillerName;
   const TypeText& type = slack ? kCharacter : typeText(e.kind);
   const std::uint64_t start = shown(slack ? e.firstStart - e.slack : e.firstStart);

@@ -2,6 +2,8 @@
 // and RECTABLE.DAT compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "layout/layout_support.h"
 #include "support/harness.h"
 
@@ -210,6 +212,33 @@ TEST(LayoutEndToEnd, ReportThatCannotBeWritten) {
   EXPECT_EQ(r.exitCode, 30);
   EXPECT_EQ(r.console, consoleOf({"   R                              Structure (Max) size is     1", "",
                                   "Cannot write file RECTABLE.DAT", "Run time error number: 030"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A lower-case program without options lays out as its upper-case form does, its names as
+// written; an entry named only by its picture ("05 pic x(20)") prints as FILLER in any case.
+TEST(LayoutEndToEnd, LowerCaseProgramAsItsUpperCaseForm) {
+  const std::vector<std::string> upper = {"01  REC.", "    05  PIC X(20).", "    05  A PIC S9(4) COMP.",
+                                          "    05  B PIC S9(5)V99 COMP-3 OCCURS 2."};
+  auto lowered = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::vector<std::string> lower;
+  for (const std::string& l : upper) lower.push_back(lowered(l));
+  RunResult u = run(program(upper)), l = run(program(lower));
+  EXPECT_EQ(u.console, consoleOf({"   REC                            Structure (Max) size is    30",
+                                  "END OF DATA DIVISION"}));
+  EXPECT_EQ(l.console, consoleOf({"   rec                            Structure (Max) size is    30",
+                                  "END OF DATA DIVISION"}));
+  std::string expected = u.files["RECTABLE.DAT"];
+  for (const std::string name : {"  REC ", "  A ", "  B "})
+    expected.replace(expected.find(name), name.size(), lowered(name));
+  EXPECT_EQ(l.files["RECTABLE.DAT"], expected);
+  EXPECT_NE(l.files["RECTABLE.DAT"].find("05  FILLER "), std::string::npos);
 }
 
 }  // namespace
