@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/run.h"
 #include "fuzz_support.h"
@@ -163,6 +164,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qmfuzz::KeptRun memory;
   memory.mem.files["STRTABLE.TXT"] = table;
   memory.mem.files["SRC.CBL"] = source;
+  // The outputs of an earlier run too: a run that lays out no record removes its report.
+  std::vector<std::string> earlier;
+  if (flags & 8)
+    for (const char* f : {"RECTABLE.DAT", "HOOKDUMP.TXT", "REFORMAT.CBL", "OUT.JSON", "OUT.CSV"}) {
+      memory.mem.files[f] = std::string("earlier ") + f;
+      earlier.push_back(f);
+    }
+  if (fault == kLinkedOutput) {
+    memory.mem.files[hookFile] = "earlier";
+    earlier.push_back(hookFile);
+  }
   memory.execute(options);
   if (memory.status != status) qmfuzz::finding("the exit status differs from the run in memory");
   if (memory.console != out.str()) qmfuzz::finding("the console differs from the run in memory");
@@ -172,5 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto it = after.find(real);
     if (it == after.end() || it->second != contents) qmfuzz::finding("an output differs from the run in memory");
   }
+  // What the run in memory removed is gone from the folder (a link itself, not what it names).
+  for (const std::string& name : earlier)
+    if (!memory.mem.files.count(name) && after.count(name)) qmfuzz::finding("an output removed in memory is left");
   return 0;
 }

@@ -600,6 +600,44 @@ bool InputFile::onlyTailFromOffset(unsigned long long offset, unsigned long long
 #endif
 }
 
+// The first Ctrl-Z is taken as a control character exactly when a byte that is no tail byte
+// follows it somewhere; no later one is, when it is not.
+void InputFile::tellStrayControlZNow() {
+  if (!regular_ || strayTold_ || !open_) return;
+  unsigned long long firstZ = 0;
+  bool seenZ = false;
+  const auto scan = [&](const char* bytes, std::size_t n, unsigned long long offset) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1A) {
+        if (!seenZ) firstZ = offset + i;
+        seenZ = true;
+      } else if (seenZ && !isTailByte(c)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  bool found = false;
+  if (!fp_) {
+    found = scan(buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data()), 0);
+  } else {
+#if defined(QM_POSIX_FILES)
+    char block[1 << 14];
+    const int fd = ::fileno(fp_);
+    for (unsigned long long at = 0; !found;) {
+      const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(at));
+      if (n <= 0) break;
+      found = scan(block, static_cast<std::size_t>(n), at);
+      at += static_cast<unsigned long long>(n);
+    }
+#endif
+  }
+  if (!found) return;
+  strayTold_ = true;
+  if (notices_) notices_->strayControlZ(name_, lineAt(firstZ));
+}
+
 unsigned long long InputFile::lineAt(unsigned long long offset) const {
   bool cr = false;
   if (!fp_) {

@@ -238,6 +238,10 @@ class InputFile {
   // The line (from 1, a CR LF counting as one line end) that holds the byte at `offset`:
   // anywhere in a regular file, within the bytes read last in any other.
   unsigned long long lineAt(unsigned long long offset) const;
+  // A regular file: tells now of its first Ctrl-Z with text after it, not when the reading
+  // reaches it (the reading then tells no more), so that a file read whole at its opening
+  // and one read as a stream tell of it at the same moment.
+  void tellStrayControlZNow();
 
  private:
   static bool isDropped(int c);

@@ -714,6 +714,7 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
   if (child.book) return true;
   if (!child.file.openPath(run_.files, path)) return false;
   child.in = &child.file;
+  child.file.tellStrayControlZNow();
   // A regular file that the cache can take is read once, prepared and kept; a pipe or a
   // device, a copybook too large to keep, or any with the fast paths off is read as a
   // stream.

@@ -1,5 +1,7 @@
 #include "scan/source_stages.h"
 
+#include <algorithm>
+
 #include "driver/run.h"
 
 namespace qm {
@@ -87,6 +89,9 @@ std::uint32_t SourceStages::fileIndex(const std::string& name) {
 }
 
 void SourceStages::strayControlZ(const std::string& file, unsigned long long line) {
+  // A copybook copied again is read again: it was named the first time.
+  if (std::find(strayToldFor_.begin(), strayToldFor_.end(), file) != strayToldFor_.end()) return;
+  strayToldFor_.push_back(file);
   run_.console.display("CTRL-Z INSIDE " + file + " DROPPED - FIRST AT LINE " + std::to_string(line));
   ++run_.notes.warnings;
 }

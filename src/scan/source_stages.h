@@ -72,6 +72,7 @@ class SourceStages : public RecordSource, private InputNotices {
   std::size_t newest_ = 0;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> indexOf_;
+  std::vector<std::string> strayToldFor_;  // files named for a stray Ctrl-Z: each once a run
 
  public:
   CopyExpander copy;

@@ -575,8 +575,9 @@ TEST_F(Expand, PositionsNameTheCopybookAndItsLine) {
 }
 
 // A Ctrl-Z with text after it is dropped, not taken as the end of the copybook, and the
-// copybook named once with the first such line; one at the very end ends it.
-TEST_F(Expand, CtrlZInACopybook) {
+// copybook named once in the run with the first such line, whether it is kept and replayed or
+// read again at each COPY; one at the very end ends it.
+TEST_P(ExpandBothWays, CtrlZInACopybook) {
   file("PROG.cbl", {"       COPY BOOK.", "       COPY BOOK."});
   m.memory.files["cpy/BOOK.cpy"] = "       01  A PIC X(2) VALUE 'A\x1a\x1a'.\n       01  B PIC X.\n\x1a\n";
   EXPECT_EQ(records(), (std::vector<std::string>{"       01  A PIC X(2) VALUE 'A'.", "       01  B PIC X.",
