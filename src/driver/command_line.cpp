@@ -11,7 +11,8 @@ const char* const kUsageText =
     "usage: quillmap [--hook NAME] [--module-path DIR]... [-I DIR]... [--copy-ext EXT]...\n"
     "                [--copybook] [--fold-case] [--rules classic|mf|ibm|gnucobol-ibm]\n"
     "                [--json FILE] [--csv FILE] [--listing FILE] [--html FILE]\n"
-    "                [--strtable FILE] [SOURCE]\n";
+    "                [--strtable FILE] [SOURCE]\n"
+    "       quillmap data [options] COPYBOOK DATAFILE   (see quillmap data --help)\n";
 
 std::string helpText() {
   return std::string(kUsageText) +
@@ -40,6 +41,9 @@ std::string helpText() {
          "                      folder (without either: QUILLMAP_STRTABLE, then the copy\n"
          "                      installed in ../share/quillmap beside the executable)\n"
          "  --help, --version\n"
+         "\n"
+         "quillmap data reads the records of a data file by the layout of a copybook and\n"
+         "writes them as CSV, JSON lines, a dump or a check report.\n"
          "\n"
          "An option's value may follow it or be joined to it with '=' (--rules=ibm).\n"
          "Output files appear whole when the run ends, or not at all; an output that is\n"
