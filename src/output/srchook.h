@@ -6,14 +6,19 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class FileSystem;
+struct SourceItem;
 
 struct SrcHookState;
 struct SrcHookStateDeleter {
   void operator()(SrcHookState* p) const;
 };
-std::unique_ptr<SrcHookState, SrcHookStateDeleter> makeSrcHookState();
+// `item` is the run's current item: a batch delivered while its sentence's full stop is the
+// current item ends with that full stop.
+std::unique_ptr<SrcHookState, SrcHookStateDeleter> makeSrcHookState(Console& console, FileSystem& files,
+                                                                    const SourceItem& item);
 
-int srcHookModule(Run& run, void* const* params, std::size_t count);
+int srcHookModule(void* state, void* const* params, std::size_t count);
 
 }  // namespace qm
