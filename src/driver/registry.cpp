@@ -4,8 +4,8 @@
 #include "driver/run.h"
 #include "layout/cobpic.h"
 #include "layout/pthook.h"
-#include "output/hookdump.h"
-#include "output/srchook.h"
+#include "hooks/hookdump.h"
+#include "hooks/srchook.h"
 #include "structure/emitter.h"
 
 namespace qm {

@@ -459,7 +459,7 @@ class Hook {
   // A 77 or 88 entry is no part of a structure, whatever its words (a COPY among them changes
   // nothing).
   static bool outsideStructures(const LevelNumber& n, const char* lt) {
-    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
+    static constexpr layout::KeywordField k77 = layout::padded("77"), k88 = layout::padded("88");
     return (n.level == 77 || n.level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88));
   }
 
@@ -523,7 +523,7 @@ class Hook {
     item.text[Level] = n.l0;
     item.text[Level + 1] = n.l1;
     const char* name = w.word(2);
-    static constexpr layout::PaddedWord kPicture = layout::padded("PICTURE"),
+    static constexpr layout::KeywordField kPicture = layout::padded("PICTURE"),
                                         kUsage = layout::padded("USAGE");
     if (((name[0] & 0xDF) == 'P' && layout::sameWordAnyCase(name, kPicture)) ||
         ((name[0] & 0xDF) == 'U' && layout::sameWordAnyCase(name, kUsage)))

@@ -28,7 +28,7 @@ class Console;
 class FileSystem;
 class SourceReader;
 struct FrontOptions;
-struct RunNotes;
+class RunNotes;
 class SourceStages;
 
 namespace fixed {

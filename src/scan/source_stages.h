@@ -26,7 +26,7 @@ class Console;
 class FileSystem;
 class SentenceState;
 class SourceReader;
-struct RunNotes;
+class RunNotes;
 
 // A place in a file as the user sees it: its name and a line of it, from 1.
 struct SourcePosition {

@@ -16,11 +16,11 @@ namespace {
 // two blocks (registers, where the machine has them), so that a word that needs no search
 // goes from the line to its entry directly. 16 characters from `from` on are readable, and
 // for n over 16 also from `from + 16` on.
-class PaddedWord {
+class WordBlocks {
  public:
   // The first n characters (at most 16) of the block v.
-  PaddedWord(simd::Block v, std::size_t n) : lo_(simd::keepFirst(v, n)), hi_(simd::splat(' ')) {}
-  PaddedWord(const char* from, std::size_t n) {
+  WordBlocks(simd::Block v, std::size_t n) : lo_(simd::keepFirst(v, n)), hi_(simd::splat(' ')) {}
+  WordBlocks(const char* from, std::size_t n) {
     if (n <= 16) {
       lo_ = simd::firstOf16(from, n);
       hi_ = simd::splat(' ');
@@ -323,7 +323,7 @@ bool PlainItems::passIn() {
       if (linescan::endsBeforeSpace(line[e - 2]) && line[e - 1] == ' ') --e;
       const std::size_t n = e - p;
       if (Formatter::PlainItemRules::mayBeKeyword(c, n)) break;
-      const PaddedWord word = n < 16 ? PaddedWord(v, n) : PaddedWord(line + (p - 1), n);
+      const WordBlocks word = n < 16 ? WordBlocks(v, n) : WordBlocks(line + (p - 1), n);
       std::uint64_t verdict = std::uint64_t{' '} << kSubtypeShift;  // nothing found
       if (n <= kFormatKeySize && format.mayHold(c, n)) {
         verdict = word.verdictIn(format, divisionSlot);
@@ -338,8 +338,8 @@ bool PlainItems::passIn() {
       putSizeAndColumn(entry, static_cast<std::uint8_t>(n), p);
       putWordMiddle(entry, wordMiddle, verdict);
       word.storeTo(entry + hookentry::kText);
-      std::memset(entry + hookentry::kText + PaddedWord::kSize, ' ',
-                  kHookEntrySize - hookentry::kText - PaddedWord::kSize);
+      std::memset(entry + hookentry::kText + WordBlocks::kSize, ' ',
+                  kHookEntrySize - hookentry::kText - WordBlocks::kSize);
       ++words;
       lastVerdict = verdict;
       p = e;

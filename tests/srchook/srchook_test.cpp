@@ -8,7 +8,7 @@
 
 #include "driver/run.h"
 #include "output/hook_table.h"
-#include "output/srchook.h"
+#include "hooks/srchook.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // never split by a line break; a group too long for its line is continued by the COBOL
 // rules, which the source reader of this system joins back into the same logical line, so
 // that writing the output through SRCHOOK again gives the same file.
-#include "output/srchook.h"
+#include "hooks/srchook.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "output/hookdump.h"
+#include "hooks/hookdump.h"
 
 #include <charconv>
 
