@@ -5,7 +5,8 @@ Each line is `from -> to (n)`: n files of src/<from> include a header of src/<to
 may include its own headers and those of the folders below it; an include that runs against
 the order below is printed as an error and the script exits with status 1. It also fails on
 a hook-entry byte offset written as a number outside output/hook_entry.h (an entry is read
-and written through that header's named offsets only).
+and written through that header's named offsets only), and on machine-specific vector code
+outside runtime/simd.h (its portable versions are what QUILLMAP_PORTABLE builds).
 
     python3 tools/include_graph.py [PROJECT_DIR]
 """
@@ -30,6 +31,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 # entry or of the table (`p[13]`, `entry + 12`, `table_ + 8`), or an offset of its own
 # (`constexpr std::size_t kTypeByte = 13`). The named offsets live in output/hook_entry.h and
 # output/hook_table.h.
+INTRINSICS = re.compile(r'\b_mm_\w+|\b__m128i\b|#\s*include\s*<\w*intrin\.h>|\b__SSE\w*')
 ENTRY_USER = re.compile(r'#\s*include\s+"output/hook_(entry|table)\.h"')
 ENTRY_OFFSET = re.compile(
     r'\b(entry|first|begin|table_?)\s*(\+\s*\d+\b|\[\s*\d+\s*\])|\b(p|q|e)\s*\[\s*\d+\s*\]'
@@ -58,6 +60,10 @@ def main():
             for n, line in enumerate(text.splitlines(), 1):
                 if ENTRY_OFFSET.search(line):
                     errors.append(f"{path.relative_to(root)}:{n}: a hook-entry offset written as a number: {line.strip()}")
+        if path.relative_to(src).as_posix() != "runtime/simd.h":
+            for n, line in enumerate(text.splitlines(), 1):
+                if INTRINSICS.search(line):
+                    errors.append(f"{path.relative_to(root)}:{n}: vector code outside runtime/simd.h: {line.strip()}")
     print("layering, lowest first: " + " < ".join(", ".join(g) for g in LAYERS))
     for (a, b), files in sorted(edges.items(), key=lambda e: (-RANK.get(e[0][0], 99), e[0][0], RANK.get(e[0][1], 99), e[0][1])):
         print(f"{a:>11} -> {b:<11} ({len(files)})")
