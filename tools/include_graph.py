@@ -9,10 +9,14 @@ and written through that header's named offsets only), and on machine-specific v
 outside runtime/simd.h (its portable versions are what QUILLMAP_PORTABLE builds).
 
     python3 tools/include_graph.py [PROJECT_DIR]
+    python3 tools/include_graph.py --self-test   (the checks catch what they are for)
 """
+import contextlib
+import io
 import pathlib
 import re
 import sys
+import tempfile
 
 # Lowest first: a folder may include only folders of a lower rank (or of its own).
 LAYERS = [
@@ -38,8 +42,7 @@ ENTRY_OFFSET = re.compile(
     r'|constexpr\s+(std::)?size_t\s+k\w*(Byte|Offset|At)\s*=\s*\d+')
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+def check(root):
     src = root / "src"
     edges = {}
     errors = []
@@ -69,7 +72,38 @@ def main():
         print(f"{a:>11} -> {b:<11} ({len(files)})")
     for e in errors:
         print("error: " + e, file=sys.stderr)
-    return 1 if errors else 0
+    return errors
+
+
+def self_test():
+    """A small tree with one fault of each kind, and one clean file: each fault is reported."""
+    files = {
+        "runtime/clean.h": '#include "runtime/other.h"\n',
+        "runtime/up.cpp": '#include "driver/run.h"\n',
+        "layout/offset.cpp": '#include "output/hook_table.h"\nchar t = p[13];\n',
+        "scan/vector.cpp": "#include <emmintrin.h>\n",
+    }
+    with tempfile.TemporaryDirectory() as d:
+        for name, text in files.items():
+            path = pathlib.Path(d, "src", name)
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
+            errors = check(pathlib.Path(d))
+    wanted = ["runtime/up.cpp: runtime includes driver", "layout/offset.cpp:2:", "scan/vector.cpp:1:"]
+    missed = [w for w in wanted if not any(w in e for e in errors)]
+    for w in missed:
+        print("self-test: not caught: " + w, file=sys.stderr)
+    if len(errors) != len(wanted):
+        print(f"self-test: {len(errors)} errors for {len(wanted)} faults: {errors}", file=sys.stderr)
+    return 1 if missed or len(errors) != len(wanted) else 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+    return 1 if check(root) else 0
 
 
 if __name__ == "__main__":

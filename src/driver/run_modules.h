@@ -20,7 +20,8 @@ using ModuleEntry = int (*)(Run& run, void* const* params, std::size_t count);
 // upper case) calls; null when there is no such module. The run binds each to its state.
 BoundModule::Function findModule(std::string_view upperName);
 
-class RunModules : public Modules, private ModuleDirectory {
+// (The directory base comes first: it is constructed before the Modules base is given it.)
+class RunModules : private ModuleDirectory, public Modules {
  public:
   explicit RunModules(Run& run);
 
