@@ -196,7 +196,9 @@ bool PlainItems::passIn() {
   };
   makeHeads(formatter.itemIndent(), it.mark);
 
-  unsigned char* first;  // the first entry not yet taken by the batcher
+  // The first entry not yet taken by the batcher: its own next entry, read where it is needed
+  // rather than kept in a register of the loop.
+  const auto first = [&batcher] { return batcher.nextEntry(); };
   unsigned char* entry;
   unsigned char* roomEnd;
   std::uint32_t words = 0;
@@ -214,10 +216,9 @@ bool PlainItems::passIn() {
 
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
-    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
+    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first())),
                             static_cast<char>(lastVerdict >> kSubtypeShift));
     sentence.countPassedWords(words);
-    first = entry;
     words = 0;
   };
   // The item becomes the one passed in entry `last`, as the entry shows it.
@@ -232,16 +233,15 @@ bool PlainItems::passIn() {
   // Room for one more entry where the batch is full or none is open: a batch opened for the
   // item when nothing has been written since `first` and the batcher would open one for it.
   const auto openRoom = [&] {
-    if (entry != first || !batcher.openBatchForItem(sentence.inputEnded())) return false;
-    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    if (entry != first() || !batcher.openBatchForItem(sentence.inputEnded())) return false;
+    roomEnd = first() + batcher.entryRoom() * kHookEntrySize;
     return true;
   };
 
   // A round of entries after a full stop, comma or semicolon (and at the start).
   const auto startRound = [&] {
-    first = batcher.nextEntry();
-    entry = first;
-    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    entry = first();
+    roomEnd = entry + batcher.entryRoom() * kHookEntrySize;
   };
   startRound();
   lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence.lastItemSubtype())} << kSubtypeShift;
@@ -262,7 +262,7 @@ bool PlainItems::passIn() {
           // current, the blank one begun at its trailing spaces or its last item. (Before an
           // ordinary line nothing of the item is needed: its first item is cut over it.)
           const char type = it.type;
-          if (entry != first) {
+          if (entry != first()) {
             if (trailing == 0) takeItem(entry - kHookEntrySize);
             handOn();
           }
@@ -274,7 +274,7 @@ bool PlainItems::passIn() {
         p = scanner.position();
         limit = scanner.lineLimit();
         if (!spaceAfterLine()) [[unlikely]] {
-          if (entry != first) handOn();
+          if (entry != first()) handOn();
           return false;
         }
         continue;
@@ -355,8 +355,8 @@ bool PlainItems::passIn() {
       // would add to are cleared by the full stop.)
       scanner.cutFullStop(it, p++);
       words = 0;
-      if (entry != first)
-        formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
+      if (entry != first())
+        formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first())),
                                       static_cast<char>(lastVerdict >> kSubtypeShift));
       else
         formatter.formatFullStop();
@@ -370,10 +370,10 @@ bool PlainItems::passIn() {
     if (!scanner.cutPunctuation(it, line, p, limit)) {
       // The general path fetches the item at p, over every field the last one would give
       // the item (but the Mark, which no plain item changes).
-      if (entry != first) handOn();
+      if (entry != first()) handOn();
       return false;
     }
-    if (entry != first) handOn();
+    if (entry != first()) handOn();
     general.formatOutputItem();  // a comma or semicolon (a full stop was taken above)
     if (!formatter.atNormal() || !scanner.inLine()) return false;
     if (formatter.itemIndent() != headIndent || it.mark != headMark)
