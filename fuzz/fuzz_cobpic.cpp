@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char kind = '?';
   qm::putSigned32(len, length);
   static qmfuzz::FuzzRun f;  // the analyser keeps no state in the run
-  int rc = qm::cobpicModule(*f.run, std::vector<void*>{len, picture.data(), &kind, integer, decimal, total}.data(), 6);
+  int rc = qm::cobpicModule(nullptr, std::vector<void*>{len, picture.data(), &kind, integer, decimal, total}.data(), 6);
   if (rc != 0) std::abort();
   if (kind != 'C' && kind != 'E' && kind != 'B' && kind != 'N') std::abort();
   qm::PictureResult r = qm::analysePicture(picture.data(), length);

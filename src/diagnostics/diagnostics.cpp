@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "driver/run.h"
+#include "runtime/bytes.h"
+#include "runtime/console.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
@@ -96,7 +98,7 @@ void Diagnostics::report(std::string_view messageNumber) {
     std::memcpy(line, "ERROR CODE ", 11);
     std::memcpy(line + 11, number, 4);
     std::memcpy(line + 15, " NOT IN TABLE ", 14);
-    run_.console.display(std::string_view(line, 29));
+    console_.display(std::string_view(line, 29));
     return;
   }
 
@@ -109,10 +111,10 @@ void Diagnostics::report(std::string_view messageNumber) {
                                                   : "COMMENT ";
   std::memcpy(line + 8, severity, 8);
   std::memcpy(line + 16, " at line ", 9);
-  editCount(line + 25, run_.reader.lineCount);
+  editCount(line + 25, reader_.lineCount);
   // Position 37 is the blank that opens the entry's text; the text itself starts at 38.
   putText(line + 37, kTextWidth, found->text);
-  run_.console.display(std::string_view(line, sizeof line));
+  console_.display(std::string_view(line, sizeof line));
 }
 
 }  // namespace qm

@@ -5,19 +5,21 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class SourceReader;
 
 inline constexpr unsigned kMessageCount = 40;
 inline constexpr unsigned kDiagnosticLineSize = 132;
 
 class Diagnostics {
  public:
-  explicit Diagnostics(Run& run) : run_(run) {}
+  Diagnostics(Console& console, const SourceReader& reader) : console_(console), reader_(reader) {}
   // Reports a four-digit message number with the current source line count.
   void report(std::string_view messageNumber);
 
  private:
-  Run& run_;
+  Console& console_;
+  const SourceReader& reader_;
 };
 
 }  // namespace qm

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/data_command.h"
+#include "driver/data_command.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "runtime/files.h"

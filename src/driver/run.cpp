@@ -22,35 +22,53 @@ constexpr HookOutput kHookOutputs[] = {
 
 }  // namespace
 
+namespace {
+
+FrontOptions frontOptions(const RunOptions& o) {
+  return {o.copyPath, o.copyExtensions, o.copybook, o.foldCase, o.fastPath};
+}
+
+layout::LayoutSettings layoutSettings(const RunOptions& o) {
+  return {o.rules,    o.jsonFile,          o.csvFile,  o.listingFile, o.htmlFile,
+          !o.copyPath.empty(), o.fastPath, o.recordSink};
+}
+
+}  // namespace
+
 Run::Run(const RunOptions& opts, Console& con, FileSystem& fs)
     : options(opts),
       console(con),
       files(fs),
       modules(*this),
-      reader(*this),
-      scanner(*this),
-      format(*this),
-      diagnostics(*this),
-      mainLoop(*this),
-      emitter(*this),
-      procedures(*this),
-      structures(*this),
-      formatter(*this),
-      batcher(*this),
-      pthook(makePtHookState()),
-      srchook(makeSrcHookState()) {
+      reader(files, console),
+      sourceStages(frontOptions(options), console, files, notes, reader, sentence),
+      scanner(item, reader, format, sentence),
+      format(console, files, vocabularyFile, diagnostics, item, reader, sentence),
+      diagnostics(console, reader),
+      mainLoop(console, diagnostics, item, sentence, scanner, format, reader, formatter, batcher,
+               emitter, procedures, structures, options.fastPath),
+      emitter(item, format, formatter, modules, procedures, sentence, structures),
+      procedures(console, diagnostics, emitter, formatter, item, scanner, sentence, structures),
+      structures(diagnostics, emitter, formatter, item, procedures, scanner, sentence),
+      formatter(item, batcher, sentence, reader, format, mainLoop),
+      batcher(modules, item, sentence, reader, options.hook),
+      place(batcher, sourceStages, std::string_view(sourceFileName, sizeof sourceFileName)),
+      layoutContext{console,
+                    files,
+                    notes,
+                    modules,
+                    returnCode,
+                    sentence,
+                    place,
+                    std::string_view(sourceFileName, sizeof sourceFileName),
+                    layoutSettings(options)},
+      pthook(makePtHookState(layoutContext)),
+      hookdump(console, files),
+      srchook(makeSrcHookState(console, files, item)) {
   std::memset(sourceFileName, ' ', sizeof sourceFileName);
 }
 
 Run::~Run() { closeFiles(); }
-
-SourcePosition Run::sentencePosition() const { return recordPosition(batcher.batchRecord()); }
-
-SourcePosition Run::recordPosition(std::uint32_t record) const {
-  // Through the front stages, the record's own file (a copybook) and its line there.
-  if (sourceStages.active()) return sourceStages.position(record);
-  return {FileSystem::nameOf(std::string_view(sourceFileName, sizeof sourceFileName)), record};
-}
 
 void Run::closeFiles() {
   reader.close();
@@ -126,7 +144,7 @@ int Run::commitOutputs(int code) {
   }
   if (c.kind == FileSystem::Commit::Failed) {
     try {
-      fileWriteError(*this, c.file);
+      fileWriteError(console, c.file);
     } catch (const RunEnd& end) {
       return end.code;
     }

@@ -7,12 +7,15 @@
 
 #include "diagnostics/diagnostics.h"
 #include "driver/options.h"
+#include "driver/run_modules.h"
 #include "format/format_table.h"
+#include "layout/layout_context.h"
 #include "layout/pthook.h"
 #include "output/batcher.h"
 #include "output/formatter.h"
-#include "output/hookdump.h"
-#include "output/srchook.h"
+#include "hooks/hookdump.h"
+#include "output/sentence_place.h"
+#include "hooks/srchook.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/modules.h"
@@ -47,24 +50,26 @@ class Run {
   // Where the sentence that the hook now receives stands in the source, for the console lines
   // of the hooks that name a file and a line: the line on which its first item was scanned, in
   // the copybook it comes from when it comes from one.
-  SourcePosition sentencePosition() const;
+  SourcePosition sentencePosition() const { return place.now(); }
   // The place of the record that the reader counted as `record` (SourceReader::lineCount).
-  SourcePosition recordPosition(std::uint32_t record) const;
+  SourcePosition recordPosition(std::uint32_t record) const { return place.of(record); }
 
   RunOptions options;
   Console& console;
   FileSystem& files;
-  Modules modules;
+  RunModules modules;  // call by name, the system's modules bound to this run's objects
   int returnCode = 0;
   RunNotes notes;  // what the front stages left unexpanded; the closing counts
   char sourceFileName[40];
   std::string vocabularyFile = "STRTABLE.TXT";  // the file the format table is loaded from
 
-  // The main module.
+  // The main module. Each stage is given the others it uses when it is constructed, in the
+  // order of these members (a stage may be given one constructed after it: it is not used
+  // before the run starts).
   SourceItem item;
   SentenceState sentence;  // what the stages share about the sentence under way
   SourceReader reader;
-  SourceStages sourceStages{*this};  // COPY expansion and the like, in front of the reader
+  SourceStages sourceStages;  // COPY expansion and the like, in front of the reader
   Scanner scanner;
   FormatTable format;
   Diagnostics diagnostics;
@@ -74,8 +79,10 @@ class Run {
   Structures structures;
   Formatter formatter;
   Batcher batcher;
+  SentencePlace place;  // where the sentence the hook receives stands
 
-  // Modules called by name.
+  // Modules called by name, and what the layout builder uses of the run.
+  layout::LayoutContext layoutContext;
   std::unique_ptr<PtHookState, PtHookStateDeleter> pthook;
   HookDumpState hookdump;
   std::unique_ptr<SrcHookState, SrcHookStateDeleter> srchook;

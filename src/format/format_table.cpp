@@ -3,7 +3,11 @@
 #include <bit>
 #include <cstring>
 
-#include "driver/run.h"
+#include "diagnostics/diagnostics.h"
+#include "runtime/files.h"
+#include "runtime/modules.h"
+#include "scan/sentence_state.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
@@ -41,13 +45,22 @@ int compareKey(std::uint64_t aPrefix, const char* a, const FormatEntry& b) {
 
 }  // namespace
 
-FormatTable::FormatTable(Run& run) : run_(run) {
+FormatTable::FormatTable(Console& console, FileSystem& files, const std::string& vocabularyFile,
+                         Diagnostics& diagnostics, SourceItem& item, const SourceReader& reader,
+                         const SentenceState& sentence)
+    : console_(console),
+      files_(files),
+      vocabularyFile_(vocabularyFile),
+      diagnostics_(diagnostics),
+      item_(item),
+      reader_(reader),
+      sentence_(sentence) {
   for (FormatEntry& e : entries) std::memset(e.record, ' ', sizeof e.record);
 }
 
 void FormatTable::storeFormatEntry(const char* record, unsigned number) {
   if (number > kFormatLimit) {
-    run_.diagnostics.report("0101");
+    diagnostics_.report("0101");
     return;
   }
   FormatEntry& e = entries[number];
@@ -74,7 +87,7 @@ void FormatTable::storeFormatEntry(const char* record, unsigned number) {
 
 void FormatTable::load() {
   InputFile file;
-  if (!file.openPath(run_.files, run_.vocabularyFile)) missingFileError(run_);
+  if (!file.openPath(files_, vocabularyFile_)) missingFileError(console_, files_);
   char record[kTableRecordSize];
   unsigned number = 0;
   while (file.read(record, sizeof record)) storeFormatEntry(record, ++number);
@@ -179,14 +192,14 @@ std::uint16_t FormatTable::subtree(const std::uint16_t* order, unsigned lo, unsi
 }
 
 unsigned FormatTable::search() const {
-  const FormatEntry* entry = findWord(run_.item.text, run_.sentence.division());
+  const FormatEntry* entry = findWord(item_.text, sentence_.division());
   return entry ? static_cast<unsigned>(entry - entries) : 0;
 }
 
-void FormatTable::lookUpFormat() { lookUp(run_.item, run_.sentence.division()); }
+void FormatTable::lookUpFormat() { lookUp(item_, sentence_.division()); }
 
 void FormatTable::reclassifyItem() {
-  SourceItem& item = run_.item;
+  SourceItem& item = item_;
   if (item.isUnclassified()) return;
   if (item.size > kKeySize) {
     item.subtype = ' ';
@@ -204,11 +217,11 @@ void FormatTable::reclassifyItem() {
 
 void FormatTable::addFormatEntry() {
   if (count >= kFormatLimit) {
-    run_.diagnostics.report("0101");
+    diagnostics_.report("0101");
     return;
   }
   char record[kTableRecordSize];
-  std::memcpy(record, run_.reader.lineBuffer + (kDollarFirst - 1), kStoredColumns);
+  std::memcpy(record, reader_.lineBuffer + (kDollarFirst - 1), kStoredColumns);
   std::memset(record + kStoredColumns, ' ', kTableRecordSize - kStoredColumns);
   const unsigned added = count + 1;
   storeFormatEntry(record, added);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "runtime/simd.h"
@@ -11,7 +12,11 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class Diagnostics;
+class FileSystem;
+class SentenceState;
+class SourceReader;
 
 inline constexpr unsigned kFormatLimit = 600;
 inline constexpr std::size_t kFormatKeySize = 30;  // longer items are never looked up
@@ -40,10 +45,14 @@ struct FormatEntry {
 
 class FormatTable {
  public:
-  explicit FormatTable(Run& run);
+  // `item` is the item the scanner fills (looked up in place); `vocabularyFile` the file
+  // load() reads.
+  FormatTable(Console& console, FileSystem& files, const std::string& vocabularyFile,
+              Diagnostics& diagnostics, SourceItem& item, const SourceReader& reader,
+              const SentenceState& sentence);
 
-  void load();             // run.vocabularyFile (STRTABLE.TXT); missing: run-time error 013
-  void lookUpFormat();     // classification of run.item (with text replacement)
+  void load();             // the vocabulary file (STRTABLE.TXT); missing: run-time error 013
+  void lookUpFormat();     // classification of the item (with text replacement)
   void reclassifyItem();   // for generated words (never replaces the text)
   void addFormatEntry();   // from the "$" comment line in the reader's line buffer
   void storeFormatEntry(const char* record80, unsigned number);
@@ -121,7 +130,13 @@ class FormatTable {
   }
   void notePlainVerdicts(unsigned head);
 
-  Run& run_;
+  Console& console_;
+  FileSystem& files_;
+  const std::string& vocabularyFile_;
+  Diagnostics& diagnostics_;
+  SourceItem& item_;
+  const SourceReader& reader_;
+  const SentenceState& sentence_;
   // A hash index over the distinct keys of the tree, so that a search costs one probe
   // instead of a walk of about ten comparisons, and most words (data names) are rejected at
   // an empty slot. The slot of a key holds the first entry of that key that the tree walk

@@ -13,7 +13,7 @@ PictureResult analysePicture(const char* picture, std::int32_t length) {
   return analyse(picture, length);
 }
 
-int cobpicModule(Run&, void* const* params, std::size_t count) {
+int cobpicModule(void*, void* const* params, std::size_t count) {
   if (count < 6) return 0;
   auto* lengthField = static_cast<const unsigned char*>(params[0]);
   auto* picture = static_cast<const char*>(params[1]);

@@ -6,7 +6,7 @@
 
 namespace qm {
 
-class Run;
+
 
 struct PictureResult {
   char kind;  // "C", "E", "B" or "N"
@@ -20,6 +20,6 @@ PictureResult analysePicture(const char* picture, std::int32_t length);
 
 // The module: (PictureLength, PictureString, PictureKind, IntegerDigits, DecimalDigits,
 // PictureSize); binaries are 4-byte signed big-endian.
-int cobpicModule(Run& run, void* const* params, std::size_t count);
+int cobpicModule(void* self, void* const* params, std::size_t count);
 
 }  // namespace qm

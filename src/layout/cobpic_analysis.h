@@ -6,11 +6,8 @@
 #include <initializer_list>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "layout/cobpic.h"
+#include "runtime/simd.h"
 
 namespace qm::cobpic_analysis {
 
@@ -51,13 +48,11 @@ inline constexpr SymbolTable kSymbols;
 
 // The length without trailing spaces, which count nothing, inside parentheses or out.
 inline std::int32_t withoutTrailingSpaces(const char* p, std::int32_t n) {
-#if defined(__SSE2__)
   if (n >= 16) {
-    const __m128i space = _mm_set1_epi8(' ');
+    const simd::Block space = simd::splat(' ');
     // The characters of the 16-byte block at `at` that are not spaces, one bit each.
     auto nonSpaces = [&](std::int32_t at) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) & 0xFFFFu;
+      return ~static_cast<std::uint32_t>(simd::bits(simd::equal(simd::load(p + at), space))) & 0xFFFFu;
     };
     if (n <= 32) {
       // The usual 30-character field: the first block and the one ending at the end, which
@@ -78,7 +73,6 @@ inline std::int32_t withoutTrailingSpaces(const char* p, std::int32_t n) {
       at = at >= 16 ? at - 16 : 0;
     }
   }
-#endif
   while (n > 0 && p[n - 1] == ' ') --n;
   return n;
 }

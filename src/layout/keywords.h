@@ -31,11 +31,11 @@ enum class Keyword : std::uint8_t {
 };
 
 // A keyword as a full 30-character field, padded with spaces.
-struct PaddedWord {
+struct KeywordField {
   char text[kWordWidth];
 };
-constexpr PaddedWord padded(std::string_view keyword) {
-  PaddedWord p{};
+constexpr KeywordField padded(std::string_view keyword) {
+  KeywordField p{};
   for (std::size_t i = 0; i < sizeof p.text; ++i) p.text[i] = i < keyword.size() ? keyword[i] : ' ';
   return p;
 }
@@ -43,7 +43,7 @@ constexpr PaddedWord padded(std::string_view keyword) {
 namespace keyword_detail {
 inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 // The 30-character word is the upper-case keyword, written in any case.
-inline bool sameAnyCase(const char* w, const PaddedWord& k) {
+inline bool sameAnyCase(const char* w, const KeywordField& k) {
   for (int i = 0; i < kWordWidth; ++i)
     if (upper(w[i]) != k.text[i]) return false;
   return true;
@@ -51,9 +51,9 @@ inline bool sameAnyCase(const char* w, const PaddedWord& k) {
 }  // namespace keyword_detail
 
 // The 30-character word is the keyword as it stands (upper case).
-inline bool sameWord(const char* w, const PaddedWord& k) { return sameField30(w, k.text); }
+inline bool sameWord(const char* w, const KeywordField& k) { return sameField30(w, k.text); }
 // The same in any case.
-inline bool sameWordAnyCase(const char* w, const PaddedWord& k) {
+inline bool sameWordAnyCase(const char* w, const KeywordField& k) {
   return sameField30(w, k.text) || keyword_detail::sameAnyCase(w, k);
 }
 
@@ -71,7 +71,7 @@ constexpr std::uint32_t head(const char* w) {
          kFold;
 }
 
-inline constexpr PaddedWord kPic = padded("PIC"), kPicture = padded("PICTURE"),
+inline constexpr KeywordField kPic = padded("PIC"), kPicture = padded("PICTURE"),
                             kCopy = padded("COPY"), kCopyIdms = padded("COPYIDMS"),
                             kCopyDds = padded("COPYDDS"), kComp = padded("COMP"),
                             kComp3 = padded("COMP-3"), kComputational = padded("COMPUTATIONAL"),
@@ -118,7 +118,7 @@ inline bool startsWith(const char* w, std::string_view prefix) {
   return std::memcmp(w, prefix.data(), prefix.size()) == 0 && w[prefix.size()] != ' ';
 }
 
-inline constexpr PaddedWord kBinary = padded("BINARY"), kPackedDecimal = padded("PACKED-DECIMAL"),
+inline constexpr KeywordField kBinary = padded("BINARY"), kPackedDecimal = padded("PACKED-DECIMAL"),
                             kIndex = padded("INDEX"), kPointer = padded("POINTER"),
                             kProcedurePointer = padded("PROCEDURE-POINTER"),
                             kProgramPointer = padded("PROGRAM-POINTER"),

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 #include "layout/record_sink.h"
 #include "runtime/bytes.h"
 #include "runtime/modules.h"
@@ -57,15 +57,15 @@ ItemClass classOfCode(char kind) {
 
 }  // namespace
 
-void LayoutOptions::begin(Run& run) {
+void LayoutOptions::begin(LayoutContext& ctx) {
   started_ = true;
-  run_ = &run;
-  if (!layoutRulesByName(run.options.rules, rules_)) rules_ = LayoutRules::Classic;
-  const bool exporting = !run.options.jsonFile.empty() || !run.options.csvFile.empty();
-  sink_ = run.options.recordSink;
+  ctx_ = &ctx;
+  if (!layoutRulesByName(ctx.settings.rules, rules_)) rules_ = LayoutRules::Classic;
+  const bool exporting = !ctx.settings.jsonFile.empty() || !ctx.settings.csvFile.empty();
+  sink_ = ctx.settings.recordSink;
   // The listing and the page.
-  const std::string viewFailed = views_.open(run, layoutRulesName(rules_));
-  if (!viewFailed.empty()) fileWriteError(run, viewFailed);
+  const std::string viewFailed = views_.open(ctx, layoutRulesName(rules_));
+  if (!viewFailed.empty()) fileWriteError(ctx.console, viewFailed);
   describing_ = rules_ != LayoutRules::Classic || exporting || sink_ || views_.active();
   feeding_ = exporting || views_.active();
   if (describing_) {
@@ -74,13 +74,13 @@ void LayoutOptions::begin(Run& run) {
   }
   if (!exporting) return;
   const std::string failed =
-      export_.open(run.files, run.options.jsonFile, run.options.csvFile, layoutRulesName(rules_));
-  if (!failed.empty()) fileWriteError(run, failed);
+      export_.open(ctx.files, ctx.settings.jsonFile, ctx.settings.csvFile, layoutRulesName(rules_));
+  if (!failed.empty()) fileWriteError(ctx.console, failed);
 }
 
-void LayoutOptions::describe(Run& run, RecordNotes& notes, int index, const char* const* words,
+void LayoutOptions::describe(LayoutContext& ctx, RecordNotes& notes, int index, const char* const* words,
                              int count) {
-  if (views_.active()) views_.entryArrived(*run_, index);  // the listing and the page
+  if (views_.active()) views_.entryArrived(*ctx_, index);  // the listing and the page
   if (index == 0) layout_->clear();
   if (index != layout_->count()) return;  // out of step: nothing is described for this one
   const int n = std::min(count, kMaxItems);
@@ -93,7 +93,7 @@ void LayoutOptions::describe(Run& run, RecordNotes& notes, int index, const char
   if (d.hasPicture) facts = pictureFacts(d.picture.view(), constants_);
   EntryProblem problems[8];
   const int found = entryProblems(rules_, d, d.hasPicture ? &facts : nullptr, problems, 8);
-  for (int i = 0; i < found; ++i) warnEntry(run, &notes, d.name.view(), problems[i].text);
+  for (int i = 0; i < found; ++i) warnEntry(ctx, &notes, d.name.view(), problems[i].text);
 }
 
 bool LayoutOptions::apply(LayoutTable& table, bool exact) {
@@ -148,17 +148,17 @@ bool LayoutOptions::toldSink(const LayoutTable& table, bool exact, const RecordN
   return true;
 }
 
-void LayoutOptions::finish(Run& run) {
+void LayoutOptions::finish(LayoutContext& ctx) {
   views_.close();  // the listing and the page
   std::string failed = views_.failedFile();
-  if (!failed.empty()) fileWriteError(run, failed);
+  if (!failed.empty()) fileWriteError(ctx.console, failed);
   if (!export_.active()) return;
   export_.close();
   failed = export_.failedFile();
-  if (!failed.empty()) fileWriteError(run, failed);
+  if (!failed.empty()) fileWriteError(ctx.console, failed);
 }
 
-void LayoutOptions::exportItems(Run& run, const LayoutTable& table, const RecordNotes& notes) {
+void LayoutOptions::exportItems(LayoutContext& ctx, const LayoutTable& table, const RecordNotes& notes) {
   const bool viewing = views_.active();  // the listing and the page
   if ((!export_.active() && !viewing) || table.itemCount == 0) return;
   const bool described = layout_->count() == table.itemCount;
@@ -213,7 +213,7 @@ void LayoutOptions::exportItems(Run& run, const LayoutTable& table, const Record
   if (viewing) views_.endRecord();
   std::string failed = export_.failedFile();
   if (failed.empty()) failed = views_.failedFile();
-  if (!failed.empty()) fileWriteError(run, failed);
+  if (!failed.empty()) fileWriteError(ctx.console, failed);
 }
 
 }  // namespace qm::layout

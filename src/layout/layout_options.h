@@ -12,19 +12,17 @@
 #include "layout/record_notes.h"
 #include "layout/record_views.h"
 
-namespace qm {
-class Run;
-}
-
 namespace qm::layout {
+
+struct LayoutContext;
 
 class RecordSink;
 
 class LayoutOptions {
  public:
   // At every call of the hook; the first reads the run's options and creates the files.
-  void start(Run& run) {
-    if (!started_) begin(run);
+  void start(LayoutContext& ctx) {
+    if (!started_) begin(ctx);
   }
   LayoutRules rules() const { return rules_; }
   // The level-78 constants that repeat factors may name (kept by the builder).
@@ -33,8 +31,8 @@ class LayoutOptions {
   // The entry just stored as table entry `index` (0 begins a structure), from its words: each a
   // 30-character field. Under the compiler rules, what they cannot size as written is
   // reported and noted in `notes`.
-  void added(Run& run, RecordNotes& notes, int index, const char* const* words, int count) {
-    if (describing_) describe(run, notes, index, words, count);
+  void added(LayoutContext& ctx, RecordNotes& notes, int index, const char* const* words, int count) {
+    if (describing_) describe(ctx, notes, index, words, count);
   }
   // Before the report: under the compiler rules, their positions, sizes and kinds replace the
   // classic ones in the table. Returns whether the values are exact.
@@ -44,20 +42,20 @@ class LayoutOptions {
   bool renamesFound(const LayoutTable& table, int index) const;
   // After the report: the structure's items to the JSON and CSV files, the listing and the
   // page.
-  void exportStructure(Run& run, const LayoutTable& table, const RecordNotes& notes) {
-    if (feeding_) exportItems(run, table, notes);
+  void exportStructure(LayoutContext& ctx, const LayoutTable& table, const RecordNotes& notes) {
+    if (feeding_) exportItems(ctx, table, notes);
   }
   // quillmap data's observer, when the run has one: it is told of the structure instead of the
   // report and the exports. Returns whether there is one.
   bool toldSink(const LayoutTable& table, bool exact, const RecordNotes& notes);
   // After the last structure: the JSON and CSV files, the listing and the page completed and
   // closed; a write that failed is run-time error 030.
-  void finish(Run& run);
+  void finish(LayoutContext& ctx);
 
  private:
-  void begin(Run& run);
-  void describe(Run& run, RecordNotes& notes, int index, const char* const* words, int count);
-  void exportItems(Run& run, const LayoutTable& table, const RecordNotes& notes);
+  void begin(LayoutContext& ctx);
+  void describe(LayoutContext& ctx, RecordNotes& notes, int index, const char* const* words, int count);
+  void exportItems(LayoutContext& ctx, const LayoutTable& table, const RecordNotes& notes);
 
   bool started_ = false;
   RecordSink* sink_ = nullptr;  // quillmap data's observer, when set
@@ -69,7 +67,7 @@ class LayoutOptions {
   std::unique_ptr<RecordLayout> layout_;  // made by begin() when entries are described
   LayoutExport export_;
   RecordViews views_;  // --listing, --html
-  const Run* run_ = nullptr;
+  const LayoutContext* ctx_ = nullptr;
   std::string_view words_[kMaxItems];
   char path_[512];
 };

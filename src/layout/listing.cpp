@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 
 namespace qm::layout {
 
@@ -276,16 +276,16 @@ void appendRecordListing(const RecordView& v, std::string& out) {
   for (int i = 0; i < v.count; ++i) appendItem(v, cols, v.items[static_cast<std::size_t>(i)], out, cell);
 }
 
-bool LayoutListing::open(Run& run, const std::string& name, std::string_view source,
+bool LayoutListing::open(LayoutContext& ctx, const std::string& name, std::string_view source,
                          std::string_view rules) {
   close();
   name_ = name;
   any_ = false;
   if (name == "-") {
-    console_ = &run;
+    console_ = &ctx;
   } else {
     console_ = nullptr;
-    if (!file_.open(run.files, name)) return false;
+    if (!file_.open(ctx.files, name)) return false;
   }
   open_ = true;
   buf_.clear();

@@ -9,11 +9,9 @@
 #include "layout/record_view.h"
 #include "runtime/files.h"
 
-namespace qm {
-class Run;
-}
-
 namespace qm::layout {
+
+struct LayoutContext;
 
 inline constexpr std::size_t kListingWidth = 132;
 
@@ -27,7 +25,7 @@ inline constexpr std::string_view kNoRecordLine = "NO RECORD LAID OUT\n";
 class LayoutListing {
  public:
   // `name` "-": the console. False when the file cannot be created.
-  bool open(Run& run, const std::string& name, std::string_view source, std::string_view rules);
+  bool open(LayoutContext& ctx, const std::string& name, std::string_view source, std::string_view rules);
   bool isOpen() const { return open_; }
   void record(const RecordView& view);
   void close();  // safe to call again
@@ -39,7 +37,7 @@ class LayoutListing {
 
   bool open_ = false;
   bool any_ = false;  // a record was written
-  Run* console_ = nullptr;  // set when the listing goes to the console
+  LayoutContext* console_ = nullptr;  // set when the listing goes to the console
   OutputFile file_;
   std::string name_;
   std::string buf_;  // one record at a time, reused

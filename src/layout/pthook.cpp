@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 #include "layout/layout_options.h"
 #include "layout/layout_table.h"
 #include "layout/record_notes.h"
@@ -56,7 +56,9 @@ constexpr int kMaxRenames = 64;
 }  // namespace
 
 struct PtHookState {
-  PtHookState() { options.setConstants(&constants); }
+  explicit PtHookState(layout::LayoutContext& context) : ctx(context) { options.setConstants(&constants); }
+
+  layout::LayoutContext& ctx;  // what the builder uses of the run
 
   CollectorState collector = CollectorState::Waiting;
   layout::LayoutTable table;
@@ -121,16 +123,15 @@ struct PtHookState {
 };
 
 void PtHookStateDeleter::operator()(PtHookState* p) const { delete p; }  // closes RECTABLE.DAT
-std::unique_ptr<PtHookState, PtHookStateDeleter> makePtHookState() {
-  return std::unique_ptr<PtHookState, PtHookStateDeleter>(new PtHookState);
+std::unique_ptr<PtHookState, PtHookStateDeleter> makePtHookState(layout::LayoutContext& context) {
+  return std::unique_ptr<PtHookState, PtHookStateDeleter>(new PtHookState(context));
 }
 
 namespace {
 
 constexpr std::int64_t kMaxOccurs = 99'999;
-constexpr std::size_t kTypeByte = 13;
 
-bool typeIsWord(const unsigned char* p) { return p[kTypeByte] == 'W'; }
+bool typeIsWord(const unsigned char* p) { return p[hookentry::kType] == 'W'; }
 
 // A 4-byte big-endian field of the hook table's head, read and written in one step.
 std::uint32_t head32(const unsigned char* p) {
@@ -162,8 +163,8 @@ std::string_view unquoted(std::string_view s) {
 
 class Hook {
  public:
-  Hook(Run& run, PtHookState& s, unsigned char* table)
-      : run_(run), s_(s), table_(table), count_(head32(table)) {
+  Hook(layout::LayoutContext& ctx, PtHookState& s, unsigned char* table)
+      : ctx_(ctx), s_(s), table_(table), count_(head32(table)) {
     if (count_ > kHookEntries) count_ = kHookEntries;
   }
 
@@ -187,7 +188,7 @@ class Hook {
   HookEntryView entry(std::uint32_t i) const {
     return HookEntryView{table_ + kHookHeadSize + kHookEntrySize * (i - 1)};
   }
-  void setCursor(std::uint32_t i) { putHead32(table_ + 8, i); }
+  void setCursor(std::uint32_t i) { putHead32(table_ + kEntryCursorAt, i); }
   std::uint32_t indexOf(const unsigned char* p) const {
     return static_cast<std::uint32_t>((p - (table_ + kHookHeadSize)) / kHookEntrySize) + 1;
   }
@@ -195,8 +196,8 @@ class Hook {
   // The first call of the run: the options read, the output files created.
   [[gnu::noinline]] void begin() {
     s_.begun = true;
-    s_.options.start(run_);
-    s_.picture.cache = run_.options.fastPath ? &s_.pictures : nullptr;
+    s_.options.start(ctx_);
+    s_.picture.cache = ctx_.settings.fastPath ? &s_.pictures : nullptr;
   }
 
   // The sentence made of the batch's entries from `begin` (entry `index`), inline in call();
@@ -208,7 +209,7 @@ class Hook {
                                       const unsigned char* end) {
     // One pass over the batch: the first word or literal, then the words from there on.
     const unsigned char* first = begin;
-    while (first != end && first[kTypeByte] != 'W' && first[kTypeByte] != 'L') {
+    while (first != end && first[hookentry::kType] != 'W' && first[hookentry::kType] != 'L') {
       first += kHookEntrySize;
       ++index;
     }
@@ -220,8 +221,8 @@ class Hook {
       flushPendingLevel();
       table_[kHookHeadSize + 13] = '$';
       endOfInput();
-      run_.console.display("END OF DATA DIVISION");
-      run_.end(0);
+      ctx_.console.display("END OF DATA DIVISION");
+      throw RunEnd{0};
     }
     if (level.subtype() != 'L') return notAnEntry(begin, first, end);
     return dataEntry(level.text(), first, end);
@@ -235,7 +236,7 @@ class Hook {
   [[gnu::noinline]] int notAnEntry(const unsigned char* begin, const unsigned char* first,
                                    const unsigned char* end) {
     for (const unsigned char* p = begin; p != first; p += kHookEntrySize)
-      if (p[kTypeByte] == 'P') {
+      if (p[hookentry::kType] == 'P') {
         first = p;
         break;
       }
@@ -255,7 +256,7 @@ class Hook {
   // The text of the first word or literal after `p`, without quotation marks; empty when none.
   std::string_view nextWordOrLiteral(const unsigned char* p, const unsigned char* end) const {
     for (p += kHookEntrySize; p < end; p += kHookEntrySize)
-      if (p[kTypeByte] == 'W' || p[kTypeByte] == 'L')
+      if (p[hookentry::kType] == 'W' || p[hookentry::kType] == 'L')
         return unquoted(trimmed(HookEntryView{p}.text(), kWordWidth));
     return {};
   }
@@ -265,7 +266,7 @@ class Hook {
     std::string_view name, value;
     bool afterValue = false;
     for (const unsigned char* p = first + kHookEntrySize; p < end; p += kHookEntrySize) {
-      if (p[kTypeByte] != 'W' && p[kTypeByte] != 'L') continue;
+      if (p[hookentry::kType] != 'W' && p[hookentry::kType] != 'L') continue;
       const std::string_view w = trimmed(HookEntryView{p}.text(), kWordWidth);
       if (name.empty()) {
         name = w;
@@ -283,7 +284,7 @@ class Hook {
       else v = v * 10 + (c - '0');
     }
     if (!name.empty() && numeric && !s_.constants.define(name, v))
-      layout::warnEntry(run_, nullptr, name, "MORE THAN 256 LEVEL-78 CONSTANTS, THIS ONE NOT KEPT");
+      layout::warnEntry(ctx_, nullptr, name, "MORE THAN 256 LEVEL-78 CONSTANTS, THIS ONE NOT KEPT");
   }
 
   // EXEC ... END-EXEC: no storage. Words after END-EXEC in the same sentence begin a new one;
@@ -292,7 +293,7 @@ class Hook {
     std::string_view words[3];
     int n = 0;
     for (const unsigned char* p = first + kHookEntrySize; p < end; p += kHookEntrySize) {
-      if (p[kTypeByte] != 'W' && p[kTypeByte] != 'L') continue;
+      if (p[hookentry::kType] != 'W' && p[hookentry::kType] != 'L') continue;
       const char* t = HookEntryView{p}.text();
       if (isKeyword(t, "END-EXEC")) {
         if (n >= 3 && sameWordAnyCase(words[1], "INCLUDE")) notExpanded("SQL MEMBER", words[2], "EXEC SQL INCLUDE");
@@ -311,7 +312,7 @@ class Hook {
   [[gnu::noinline]] int unusualStart(const unsigned char* begin, const unsigned char* end) {
     if (s_.inExec) {
       for (const unsigned char* p = begin; p < end; p += kHookEntrySize)
-        if ((p[kTypeByte] == 'W' || p[kTypeByte] == 'L') && isKeyword(HookEntryView{p}.text(), "END-EXEC")) {
+        if ((p[hookentry::kType] == 'W' || p[hookentry::kType] == 'L') && isKeyword(HookEntryView{p}.text(), "END-EXEC")) {
           s_.inExec = false;
           s_.carried = s_.pendingLevel.active;
           return sentenceOutOfLine(p + kHookEntrySize, end);
@@ -322,11 +323,11 @@ class Hook {
     // not a header: the name of the entry, cut from it at the full stop that division
     // recognition puts before an area-A word.
     const unsigned char* p = begin;
-    while (p != end && p[kTypeByte] != 'W' && p[kTypeByte] != 'L' && p[kTypeByte] != 'P') p += kHookEntrySize;
-    bool join = p != end && p[kTypeByte] == 'P';
+    while (p != end && p[hookentry::kType] != 'W' && p[hookentry::kType] != 'L' && p[hookentry::kType] != 'P') p += kHookEntrySize;
+    bool join = p != end && p[hookentry::kType] == 'P';
     if (join) {
       const unsigned char* q = p + kHookEntrySize;
-      while (q != end && q[kTypeByte] != 'W' && q[kTypeByte] != 'L') q += kHookEntrySize;
+      while (q != end && q[hookentry::kType] != 'W' && q[hookentry::kType] != 'L') q += kHookEntrySize;
       if (q != end && (isKeyword(HookEntryView{q}.text(), "SECTION") ||
                        isKeyword(HookEntryView{q}.text(), "DIVISION")))
         join = false;
@@ -341,7 +342,7 @@ class Hook {
     const char** out = s_.words;
     *out++ = s_.pendingLevel.text;
     for (; p != end; p += kHookEntrySize) {
-      if (p[kTypeByte] != 'W' && p[kTypeByte] != 'P') continue;
+      if (p[hookentry::kType] != 'W' && p[hookentry::kType] != 'P') continue;
       const char* word = HookEntryView{p}.text();
       *out++ = word;
       const std::uint32_t head = layout::wordHead(word);
@@ -378,7 +379,7 @@ class Hook {
 
   // A problem of the entry being taken in: reported now, noted for its record when stored.
   void entryWarning(std::string_view item, std::string_view what, const SourcePosition& where) {
-    layout::warnEntry(run_, &s_.entryNotes, item, what, where);
+    layout::warnEntry(ctx_, &s_.entryNotes, item, what, where);
     s_.entryFlagged = true;
   }
 
@@ -389,18 +390,18 @@ class Hook {
   void notExpanded(std::string_view kind, std::string_view name, std::string_view statement) {
     SourceNote note;
     std::string reason;
-    const SourcePosition here = run_.sentencePosition();
+    const SourcePosition here = ctx_.sentencePosition();
     std::string file = here.file;
     unsigned line = here.line;
-    if (run_.notes.take(name, note)) {
+    if (ctx_.notes.take(name, note)) {
       reason = note.reason;
       file = note.file;
       line = note.line;
     } else {
-      ++run_.notes.copybooksMissing;
+      ++ctx_.notes.copybooksMissing;
       reason = std::string(kind) + " " + std::string(name) + " NOT EXPANDED";
-      if (run_.options.copyPath.empty()) reason += ", NO COPY PATH GIVEN";
-      run_.console.display(reason + " - " + std::string(statement) + " AT LINE " +
+      if (!ctx_.settings.copyPathGiven) reason += ", NO COPY PATH GIVEN";
+      ctx_.console.display(reason + " - " + std::string(statement) + " AT LINE " +
                            std::to_string(line) + " OF " + file);
     }
     if (s_.collector == CollectorState::Collecting && s_.table.itemCount > 0 &&
@@ -418,10 +419,10 @@ class Hook {
       return;
     }
     s_.replace.active = true;
-    s_.replace.where = run_.sentencePosition();
-    run_.console.display("REPLACE STATEMENT NOT APPLIED - REPLACE AT LINE " +
+    s_.replace.where = ctx_.sentencePosition();
+    ctx_.console.display("REPLACE STATEMENT NOT APPLIED - REPLACE AT LINE " +
                          std::to_string(s_.replace.where.line) + " OF " + s_.replace.where.file);
-    ++run_.notes.warnings;
+    ++ctx_.notes.warnings;
     // The structure being collected, when its 01 item is a group (members may follow).
     if (s_.collector == CollectorState::Collecting && s_.table.itemCount > 0 &&
         s_.table.entries[0].kind == 'G')
@@ -458,7 +459,7 @@ class Hook {
   // A 77 or 88 entry is no part of a structure, whatever its words (a COPY among them changes
   // nothing).
   static bool outsideStructures(const LevelNumber& n, const char* lt) {
-    static constexpr layout::PaddedWord k77 = layout::padded("77"), k88 = layout::padded("88");
+    static constexpr layout::KeywordField k77 = layout::padded("77"), k88 = layout::padded("88");
     return (n.level == 77 || n.level == 88) && (layout::sameWord(lt, k77) || layout::sameWord(lt, k88));
   }
 
@@ -502,7 +503,7 @@ class Hook {
   // in two.
   [[gnu::always_inline]] int entryFromWords(const LevelNumber& n, layout::StatementWords& w, bool mayWait) {
     const int level = n.level;
-    if (w.count == 1 && mayWait && run_.sentence.division() == 'D') [[unlikely]] {
+    if (w.count == 1 && mayWait && ctx_.sentence.division() == 'D') [[unlikely]] {
       waitForName(w.word(1));
       return 0;
     }
@@ -522,7 +523,7 @@ class Hook {
     item.text[Level] = n.l0;
     item.text[Level + 1] = n.l1;
     const char* name = w.word(2);
-    static constexpr layout::PaddedWord kPicture = layout::padded("PICTURE"),
+    static constexpr layout::KeywordField kPicture = layout::padded("PICTURE"),
                                         kUsage = layout::padded("USAGE");
     if (((name[0] & 0xDF) == 'P' && layout::sameWordAnyCase(name, kPicture)) ||
         ((name[0] & 0xDF) == 'U' && layout::sameWordAnyCase(name, kUsage)))
@@ -553,7 +554,7 @@ class Hook {
     if (w.picture != 0 && !general) {
       const int at = w.picture + 1;
       const char* picture = w.word(w.is(at, "IS") ? at + 1 : at);
-      if (layout::sizeItem(run_, s_.picture, {picture, w.usageKind, w.sync}, item, classic)) general = true;
+      if (layout::sizeItem(ctx_, s_.picture, {picture, w.usageKind, w.sync}, item, classic)) general = true;
     }
     if (general) [[unlikely]] {
       generalEntry(w.count, item, level);
@@ -573,7 +574,7 @@ class Hook {
     s_.pendingLevel.active = true;
     s_.carried = true;
     std::memcpy(s_.pendingLevel.text, level, kWordWidth);
-    s_.pendingLevel.where = run_.sentencePosition();
+    s_.pendingLevel.where = ctx_.sentencePosition();
   }
 
   [[gnu::noinline]] void groupClauses(layout::LayoutEntry& item, int level, char usageKind, int count,
@@ -629,7 +630,7 @@ class Hook {
 
   void valueWithoutPicture() {
     s_.pendingValue.active = false;
-    layout::warnEntry(run_, &s_.notes, trimmed(s_.pendingValue.name, kWordWidth),
+    layout::warnEntry(ctx_, &s_.notes, trimmed(s_.pendingValue.name, kWordWidth),
                       "VALUE WITHOUT PICTURE, SIZE TAKEN AS 0", s_.pendingValue.where);
   }
 
@@ -660,11 +661,11 @@ class Hook {
       separate = s_.inherited[s_.inheritedDepth - 1].signSet && s_.inherited[s_.inheritedDepth - 1].separate;
     }
     EntryProblem problems[8];
-    const int found = layout::sizeGeneral(run_, s_.picture, &s_.constants, s_.general, inForce,
+    const int found = layout::sizeGeneral(ctx_, s_.picture, &s_.constants, s_.general, inForce,
                                           separate, item, problems, 8);
     s_.table.extraOf(item).usage = s_.general.usage;
     const std::string_view name = trimmed(item.dataName(), kWordWidth);
-    for (int i = 0; i < found; ++i) entryWarning(name, problems[i].text, run_.sentencePosition());
+    for (int i = 0; i < found; ++i) entryWarning(name, problems[i].text, ctx_.sentencePosition());
     if (!d.hasPicture && (d.firstUsage != Usage::Unset || d.sign != SignPosition::Unset) && level != 66)
       inherit(level, d.firstUsage, d.sign != SignPosition::Unset, d.signSeparate);
     if (s_.general.sizedWithoutPicture) {
@@ -737,7 +738,7 @@ class Hook {
   [[gnu::noinline]] void note(const layout::LayoutEntry& item, const char* what) {
     std::string line(trimmed(item.dataName(), kWordWidth));
     line += what;
-    run_.console.display(line);
+    ctx_.console.display(line);
   }
 
   // The collector, for an item (built in the table's next entry) of `wordCount` words.
@@ -772,7 +773,7 @@ class Hook {
       return 0;
     }
     ++t.itemCount;
-    s_.options.added(run_, s_.notes, t.itemCount - 1, s_.words, wordCount);
+    s_.options.added(ctx_, s_.notes, t.itemCount - 1, s_.words, wordCount);
     if (s_.entryFlagged) [[unlikely]]
       stored(t.itemCount - 1);
     return 0;
@@ -788,7 +789,7 @@ class Hook {
       v.index = index;
       v.level = s_.table.entries[index].level;
       std::memcpy(v.name, s_.table.entries[index].dataName(), kWordWidth);
-      v.where = run_.sentencePosition();
+      v.where = ctx_.sentencePosition();
     }
     if (s_.entryRenames && s_.renamesCount < kMaxRenames) {
       RenamesEntry& r = s_.renames[s_.renamesCount++];
@@ -798,9 +799,9 @@ class Hook {
       r.fromQualifier = d.renamesFromQualifier;
       r.thru = d.renamesThru;
       r.thruQualifier = d.renamesThruQualifier;
-      r.where = run_.sentencePosition();
+      r.where = ctx_.sentencePosition();
     } else if (s_.entryRenames) {
-      layout::warnEntry(run_, &s_.notes, trimmed(s_.table.entries[index].dataName(), kWordWidth),
+      layout::warnEntry(ctx_, &s_.notes, trimmed(s_.table.entries[index].dataName(), kWordWidth),
                         "MORE THAN 64 RENAMES IN ONE RECORD, SIZE TAKEN AS 0");
     }
     s_.lastUsageOnly = s_.entryHasValue = s_.entryRenames = s_.entryFlagged = false;
@@ -835,11 +836,11 @@ class Hook {
     dropExtra(item);
     s_.inheritedDepth = 0;
     updateAttention();
-    run_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
+    ctx_.console.display("INVALID ITEM BEFORE 01 LEVEL IGNORED");
     // The 85 characters of the item: the entry's first 79 and the spare spaces.
     char text[layout::field::ItemLength];
     item.consoleText(text);
-    run_.console.display(std::string_view(text, sizeof text));
+    ctx_.console.display(std::string_view(text, sizeof text));
   }
   [[gnu::noinline]] void overflow(const layout::LayoutEntry& item) {
     dropEntry();
@@ -848,10 +849,10 @@ class Hook {
     const char* name = count_ >= 4 ? entry(4).text() : item.dataName();
     std::string line(name, kWordWidth);
     line += " ignored - table overflow";
-    run_.console.display(line);
+    ctx_.console.display(line);
     if (!s_.overflowNoted) {
       s_.overflowNoted = true;
-      const SourcePosition here = run_.sentencePosition();
+      const SourcePosition here = ctx_.sentencePosition();
       s_.notes.add(here.file, here.line, "MORE THAN 500 ITEMS, THE REST IGNORED");
     }
   }
@@ -860,20 +861,20 @@ class Hook {
   [[gnu::noinline]] void endOfInput() {
     if (s_.collector == CollectorState::Collecting) complete();
     s_.collector = CollectorState::Finished;
-    s_.report.finish(run_);  // a full disk is told now, not lost when the file closes
-    s_.options.finish(run_);
-    s_.report.removeStale(run_);
+    s_.report.finish(ctx_);  // a full disk is told now, not lost when the file closes
+    s_.options.finish(ctx_);
+    s_.report.removeStale(ctx_);
     summary();
   }
 
   // The closing line, when there is something to say: a copy path was given, or a record is
   // incomplete, a copybook missing or an entry guessed.
   void summary() {
-    const RunNotes& n = run_.notes;
-    if (run_.options.copyPath.empty() && n.recordsIncomplete == 0 && n.copybooksMissing == 0 &&
+    const RunNotes& n = ctx_.notes;
+    if (!ctx_.settings.copyPathGiven && n.recordsIncomplete == 0 && n.copybooksMissing == 0 &&
         n.warnings == 0)
       return;
-    run_.console.display("RECORDS: " + std::to_string(n.recordsLaidOut) + " LAID OUT, " +
+    ctx_.console.display("RECORDS: " + std::to_string(n.recordsLaidOut) + " LAID OUT, " +
                          std::to_string(n.recordsIncomplete) + " INCOMPLETE; COPYBOOKS: " +
                          std::to_string(n.copybooksExpanded) + " EXPANDED, " +
                          std::to_string(n.copybooksMissing) + " MISSING; WARNINGS: " +
@@ -888,29 +889,29 @@ class Hook {
     const bool exact = s_.options.apply(t, layout::layOutValues(t));
     if (s_.renamesCount != 0) placeRenames();
     if (s_.options.toldSink(t, exact, s_.notes)) {  // quillmap data: nothing is reported
-      ++run_.notes.recordsLaidOut;
+      ++ctx_.notes.recordsLaidOut;
       if (!s_.notes.complete()) incompleteLine();
       t.itemCount = 0;
       t.clearExtra();
       return;
     }
-    s_.report.writeStructure(run_, t, exact);
-    ++run_.notes.recordsLaidOut;
+    s_.report.writeStructure(ctx_, t, exact);
+    ++ctx_.notes.recordsLaidOut;
     if (!s_.notes.complete()) incompleteLine();
-    s_.options.exportStructure(run_, t, s_.notes);
+    s_.options.exportStructure(ctx_, t, s_.notes);
     t.itemCount = 0;
     t.clearExtra();
   }
 
   void incompleteLine() {
-    ++run_.notes.recordsIncomplete;
+    ++ctx_.notes.recordsIncomplete;
     std::string line = "   ";
     line += trimmed(s_.table.entries[0].dataName(), kWordWidth);
     line += " IS INCOMPLETE - ";
     line += s_.notes.note(0).reason;
     const int more = s_.notes.count() - 1 + s_.notes.more();
     if (more > 0) line += " (AND " + std::to_string(more) + " MORE)";
-    run_.console.display(line);
+    ctx_.console.display(line);
   }
 
   // Level-66 entries: under the classic rules each starts at the item it renames and spans
@@ -954,7 +955,7 @@ class Hook {
             std::string(r.thru.empty() || findNamed(r.from, r.fromQualifier, r.index) < 0 ? r.from.view()
                                                                                            : r.thru.view()) +
             " NOT FOUND, SIZE TAKEN AS 0";
-        layout::warnEntry(run_, &s_.notes, trimmed(e.dataName(), kWordWidth), what, r.where);
+        layout::warnEntry(ctx_, &s_.notes, trimmed(e.dataName(), kWordWidth), what, r.where);
       }
     }
   }
@@ -975,7 +976,7 @@ class Hook {
     return -1;
   }
 
-  Run& run_;
+  layout::LayoutContext& ctx_;
   PtHookState& s_;
   unsigned char* table_;
   std::uint32_t count_;
@@ -983,9 +984,10 @@ class Hook {
 
 }  // namespace
 
-int ptHookModule(Run& run, void* const* params, std::size_t count) {
-  if (count < 1 || !run.pthook) return 0;
-  Hook hook(run, *run.pthook, static_cast<unsigned char*>(params[0]));
+int ptHookModule(void* state, void* const* params, std::size_t count) {
+  if (count < 1 || !state) return 0;
+  PtHookState& s = *static_cast<PtHookState*>(state);
+  Hook hook(s.ctx, s, static_cast<unsigned char*>(params[0]));
   return hook.call();
 }
 

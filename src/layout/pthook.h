@@ -6,15 +6,17 @@
 
 namespace qm {
 
-class Run;
+namespace layout {
+struct LayoutContext;
+}
 
 // The builder's module-wide storage (collector, layout table, report file); defined with it.
 struct PtHookState;
 struct PtHookStateDeleter {
   void operator()(PtHookState* p) const;
 };
-std::unique_ptr<PtHookState, PtHookStateDeleter> makePtHookState();
+std::unique_ptr<PtHookState, PtHookStateDeleter> makePtHookState(layout::LayoutContext& context);
 
-int ptHookModule(Run& run, void* const* params, std::size_t count);
+int ptHookModule(void* state, void* const* params, std::size_t count);
 
 }  // namespace qm

@@ -1,6 +1,6 @@
 #include "layout/record_notes.h"
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 
 namespace qm::layout {
 
@@ -24,7 +24,7 @@ void RecordNotes::take(RecordNotes& other) {
   other.clear();
 }
 
-void warnEntry(Run& run, RecordNotes* notes, std::string_view item, std::string_view what,
+void warnEntry(LayoutContext& ctx, RecordNotes* notes, std::string_view item, std::string_view what,
                const SourcePosition& where) {
   std::string line(what);
   line += " - ";
@@ -33,8 +33,8 @@ void warnEntry(Run& run, RecordNotes* notes, std::string_view item, std::string_
   line += std::to_string(where.line);
   line += " OF ";
   line += where.file;
-  run.console.display(line);
-  ++run.notes.warnings;
+  ctx.console.display(line);
+  ++ctx.notes.warnings;
   if (notes) {
     std::string reason(item);
     reason += ": ";
@@ -43,8 +43,8 @@ void warnEntry(Run& run, RecordNotes* notes, std::string_view item, std::string_
   }
 }
 
-void warnEntry(Run& run, RecordNotes* notes, std::string_view item, std::string_view what) {
-  warnEntry(run, notes, item, what, run.sentencePosition());
+void warnEntry(LayoutContext& ctx, RecordNotes* notes, std::string_view item, std::string_view what) {
+  warnEntry(ctx, notes, item, what, ctx.sentencePosition());
 }
 
 }  // namespace qm::layout

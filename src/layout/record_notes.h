@@ -8,11 +8,12 @@
 #include <string_view>
 
 namespace qm {
-class Run;
 struct SourcePosition;
 }
 
 namespace qm::layout {
+
+struct LayoutContext;
 
 struct RecordNote {
   std::string file;
@@ -46,9 +47,9 @@ class RecordNotes {
 // One console line for an entry the rules cannot take as written:
 // "<what> - <item> AT LINE <n> OF <file>", counted as a warning of the run; `notes` (when
 // given) gets "<item>: <what>" at that place.
-void warnEntry(Run& run, RecordNotes* notes, std::string_view item, std::string_view what,
+void warnEntry(LayoutContext& ctx, RecordNotes* notes, std::string_view item, std::string_view what,
                const SourcePosition& where);
 // The same at the place of the sentence the hook now receives.
-void warnEntry(Run& run, RecordNotes* notes, std::string_view item, std::string_view what);
+void warnEntry(LayoutContext& ctx, RecordNotes* notes, std::string_view item, std::string_view what);
 
 }  // namespace qm::layout

@@ -1,30 +1,30 @@
 #include "layout/record_views.h"
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 
 namespace qm::layout {
 
-std::string RecordViews::open(Run& run, std::string_view rules) {
+std::string RecordViews::open(LayoutContext& ctx, std::string_view rules) {
   close();
-  const std::string& listing = run.options.listingFile;
-  const std::string& page = run.options.htmlFile;
+  const std::string& listing = ctx.settings.listingFile;
+  const std::string& page = ctx.settings.htmlFile;
   active_ = !listing.empty() || !page.empty();
   if (!active_) return "";
-  mainFile_ = FileSystem::nameOf(std::string_view(run.sourceFileName, sizeof run.sourceFileName));
+  mainFile_ = FileSystem::nameOf(ctx.sourceFileName);
   rules_ = rules;
   files_.clear();
   for (Position& p : positions_) p = {-1, 0};
-  if (!listing.empty() && !listing_.open(run, listing, mainFile_, rules_)) return listing;
-  if (!page.empty() && !page_.open(run.files, page, mainFile_, rules_)) {
+  if (!listing.empty() && !listing_.open(ctx, listing, mainFile_, rules_)) return listing;
+  if (!page.empty() && !page_.open(ctx.files, page, mainFile_, rules_)) {
     listing_.close();
     return page;
   }
   return "";
 }
 
-void RecordViews::entryArrived(const Run& run, int index) {
+void RecordViews::entryArrived(const LayoutContext& ctx, int index) {
   if (index < 0 || index >= kMaxItems) return;
-  const SourcePosition where = run.sentencePosition();
+  const SourcePosition where = ctx.sentencePosition();
   Position& p = positions_[index];
   p.line = where.line;
   // The files of a run are few: the program and its copybooks.

@@ -14,21 +14,19 @@
 #include "layout/record_notes.h"
 #include "layout/record_view.h"
 
-namespace qm {
-class Run;
-}
-
 namespace qm::layout {
+
+struct LayoutContext;
 
 class RecordViews {
  public:
   // Opens the outputs that the run's options name. Returns the name of one that could not be
   // created, or "".
-  std::string open(Run& run, std::string_view rules);
+  std::string open(LayoutContext& ctx, std::string_view rules);
   bool active() const { return active_; }
 
   // The entry stored as table entry `index` has arrived: where it stands in the source.
-  void entryArrived(const Run& run, int index);
+  void entryArrived(const LayoutContext& ctx, int index);
 
   void beginRecord(std::string_view name, std::int64_t size, const RecordNotes& notes);
   void item(const ExportRow& row, const ViewExtras& extras);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 #include "layout/keywords.h"
 #include "runtime/bytes.h"
 #include "runtime/modules.h"
@@ -213,47 +213,47 @@ std::size_t putNumber(char* line, std::size_t used, int lastColumn, std::uint64_
 
 std::size_t buildItemLine(char* line, const LayoutEntry& e, bool slack) { return itemLine(line, e, slack); }
 
-void Report::check(Run& run) {
-  if (file_.failed()) fileWriteError(run, kReportFile);
+void Report::check(LayoutContext& ctx) {
+  if (file_.failed()) fileWriteError(ctx.console, kReportFile);
 }
 
-void Report::finish(Run& run) {
+void Report::finish(LayoutContext& ctx) {
   if (!open_) return;
   file_.flush();
-  check(run);
+  check(ctx);
 }
 
-void Report::newPage(Run& run) {
+void Report::newPage(LayoutContext& ctx) {
   if (!open_) {
-    if (!file_.open(run.files, kReportFile)) fileWriteError(run, kReportFile);
+    if (!file_.open(ctx.files, kReportFile)) fileWriteError(ctx.console, kReportFile);
     open_ = true;
   } else {
     file_.writeRaw(kEndOfPage);
   }
   file_.writeRaw(kHeading);
   lineCount = 0;
-  check(run);
+  check(ctx);
 }
 
-void Report::removeStale(Run& run) {
-  if (open_ || !run.files.exists(kReportFile)) return;
+void Report::removeStale(LayoutContext& ctx) {
+  if (open_ || !ctx.files.exists(kReportFile)) return;
   bool removed;
-  if (MemoryFiles* memory = run.files.memory())
+  if (MemoryFiles* memory = ctx.files.memory())
     removed = memory->files.erase(kReportFile) > 0;
   else
     removed = std::remove(kReportFile) == 0;
   if (removed) {
-    run.console.display("RECTABLE.DAT OF AN EARLIER RUN REMOVED, NO RECORD LAID OUT");
+    ctx.console.display("RECTABLE.DAT OF AN EARLIER RUN REMOVED, NO RECORD LAID OUT");
   } else {
-    run.console.display("RECTABLE.DAT OF AN EARLIER RUN COULD NOT BE REMOVED, NO RECORD LAID OUT");
-    ++run.notes.warnings;
+    ctx.console.display("RECTABLE.DAT OF AN EARLIER RUN COULD NOT BE REMOVED, NO RECORD LAID OUT");
+    ++ctx.notes.warnings;
   }
 }
 
 // The report lines of a structure. `kPadded`: a group has padding at the end of its
 // occurrences, shown after its last member.
 template <bool kPadded>
-void Report::writeLines(Run& run, const LayoutTable& table, int& lineCountOut) {
+void Report::writeLines(LayoutContext& ctx, const LayoutTable& table, int& lineCountOut) {
   // The paging rule (the heading block, the end-of-page line and the line written at the
   // opening are not counted); returns where the next line's text goes. The count is kept in
   // a local, which the stores into the line cannot touch, and stored back at the end (a run
@@ -261,7 +261,7 @@ void Report::writeLines(Run& run, const LayoutTable& table, int& lineCountOut) {
   int lines = lineCountOut;
   const auto startLine = [&]() -> char* {
     if (lines > kLinesPerPage) {
-      newPage(run);
+      newPage(ctx);
       lines = 0;
     }
     ++lines;
@@ -269,7 +269,7 @@ void Report::writeLines(Run& run, const LayoutTable& table, int& lineCountOut) {
   };
   const auto endLine = [&](std::size_t length) {
     file_.endLine(length);
-    check(run);
+    check(ctx);
   };
 
   // Level "01" as the two bytes of the level field, compared in one test.
@@ -307,7 +307,7 @@ void Report::writeLines(Run& run, const LayoutTable& table, int& lineCountOut) {
   lineCountOut = lines;
 }
 
-void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
+void Report::writeStructure(LayoutContext& ctx, const LayoutTable& table, bool exact) {
   if (table.itemCount == 0) return;
   const LayoutEntry& top = table.entries[0];
   // The console line: the size in a field of five that widens for larger sizes.
@@ -320,17 +320,17 @@ void Report::writeStructure(Run& run, const LayoutTable& table, bool exact) {
   std::memcpy(console + 3 + kWordWidth, " Structure (Max) size is ", 25);
   const std::size_t length = 3 + kWordWidth + 25 + static_cast<std::size_t>(width);
   writeDecimal(console + length, size);
-  run.console.display(std::string_view(console, length));
+  ctx.console.display(std::string_view(console, length));
   if (!exact)
-    run.console.display(std::string(trimmed(top.dataName(), kWordWidth)) +
+    ctx.console.display(std::string(trimmed(top.dataName(), kWordWidth)) +
                         " structure too large - sizes shown are not exact");
 
   // A file not yet open counts as a full page (see writeLines).
   int lines = open_ ? lineCount : kLinesPerPage + 1;
   if (table.slackAfter) [[unlikely]]
-    writeLines<true>(run, table, lines);
+    writeLines<true>(ctx, table, lines);
   else
-    writeLines<false>(run, table, lines);
+    writeLines<false>(ctx, table, lines);
   lineCount = lines;
 }
 

@@ -7,11 +7,9 @@
 #include "layout/layout_table.h"
 #include "runtime/files.h"
 
-namespace qm {
-class Run;
-}
-
 namespace qm::layout {
+
+struct LayoutContext;
 
 inline constexpr int kLinesPerPage = 56;
 
@@ -29,21 +27,21 @@ class Report {
  public:
   // The console line and the report lines of a laid-out structure. `exact` false: a value
   // reached the layout's limit, which the console is told.
-  void writeStructure(Run& run, const LayoutTable& table, bool exact);
+  void writeStructure(LayoutContext& ctx, const LayoutTable& table, bool exact);
   void close() { file_.close(); }
   // At the end of a run that laid out no record: a RECTABLE.DAT left by an earlier run is
   // removed (and the console says so), so that no report of another program is taken for
   // this one's.
-  void removeStale(Run& run);
+  void removeStale(LayoutContext& ctx);
   // After the last structure: the report's bytes written out, or run-time error 030.
-  void finish(Run& run);
+  void finish(LayoutContext& ctx);
   bool isOpen() const { return open_; }
 
  private:
   template <bool kPadded>
-  void writeLines(Run& run, const LayoutTable& table, int& lines);
-  void newPage(Run& run);  // the file opened, or the page ended; then the heading block
-  void check(Run& run);
+  void writeLines(LayoutContext& ctx, const LayoutTable& table, int& lines);
+  void newPage(LayoutContext& ctx);  // the file opened, or the page ended; then the heading block
+  void check(LayoutContext& ctx);
 
   OutputFile file_;
   bool open_ = false;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 #include "runtime/bytes.h"
 
 namespace qm::layout {
@@ -10,40 +10,40 @@ namespace qm::layout {
 namespace sizing_detail {
 
 // No binary item holds no digits or more than 18: the nearest size in the table.
-void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits) {
+void binaryOutOfRange(LayoutContext& ctx, LayoutEntry& item, std::int64_t digits) {
   const int bytes = digits < 1 ? 1 : 8;
   item.kind = 'B';
   item.size = bytes;
   std::string line(trimmed(item.dataName(), kWordWidth));
   line += " binary digit count out of range - size taken as ";
   line += std::to_string(bytes);
-  run.console.display(line);
+  ctx.console.display(line);
 }
 
 }  // namespace sizing_detail
 
-bool sizeAndKeep(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item, bool general) {
-  run.returnCode = 0;
+bool sizeAndKeep(LayoutContext& ctx, PictureCall& call, SizingWords w, LayoutEntry& item, bool general) {
+  ctx.returnCode = 0;
   PictureResult r = cobpic_analysis::analyseNoting(w.picture, kWordWidth);
   const bool unusual = r.kind >= 'a';
   if (unusual) {
     if (general) return true;
     r.kind = static_cast<char>(r.kind - 'a' + 'A');
   }
-  if (sizeFromPicture(run, w, r, item) && !unusual)
+  if (sizeFromPicture(ctx, w, r, item) && !unusual)
     call.cache->keep(w.picture, w.usage, w.sync,
                      {item.kind, item.hasDigits, item.intDigits, item.decDigits, item.size});
   return false;
 }
 
 // A module of the name COBPIC other than the system's own, by name with its six parameters.
-PictureResult callOtherCobpic(Run& run, PictureCall& call, const char* picture) {
+PictureResult callOtherCobpic(LayoutContext& ctx, PictureCall& call, const char* picture) {
   const bool unusual = cobpic_analysis::analyseNoting(picture, kWordWidth).kind >= 'a';
   // Every parameter is set again: the module called may have changed any of them.
   putSigned32(call.length, kWordWidth);
   std::memcpy(call.picture, picture, kWordWidth);
   call.kind = ' ';
-  run.modules.call(call.site, call.params, std::size(call.params));
+  ctx.modules.call(call.site, call.params, std::size(call.params));
   // Its kind, in lower case when the picture holds what the general sizing takes.
   // (A kind of its own in lower case is no kind the sizing knows, as before: "?".)
   char kind = call.kind;
@@ -71,7 +71,7 @@ char kindCode(ItemClass cls) {
 
 }  // namespace
 
-int sizeGeneral(Run& run, PictureCall& call, const ConstantTable* constants, GeneralEntry& entry,
+int sizeGeneral(LayoutContext& ctx, PictureCall& call, const ConstantTable* constants, GeneralEntry& entry,
                 Usage inForce, bool separateSign, LayoutEntry& item, EntryProblem* problems,
                 int capacity) {
   const ItemDescription& d = entry.description;
@@ -92,13 +92,13 @@ int sizeGeneral(Run& run, PictureCall& call, const ConstantTable* constants, Gen
     putText(picture, kWordWidth, d.picture.view());
     for (char& c : picture)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    PictureResult r = callCobpic(run, call, picture);
+    PictureResult r = callCobpic(ctx, call, picture);
     if (r.kind >= 'a') r.kind = static_cast<char>(r.kind - 'a' + 'A');
     facts = pictureFacts(d.picture.view(), constants);
     if (r.kind == 'B' && facts.booleans > 0 && facts.national == 0 && facts.dbcs == 0) {
       // A bit string, as the original rules size it; nothing else is looked at.
       SizingWords w{picture, ' ', false};
-      sizeFromPicture(run, w, r, item);
+      sizeFromPicture(ctx, w, r, item);
       entry.usage = Usage::Display;
     } else {
       const ElementarySize s = elementarySize(LayoutRules::Classic, d, &facts, usage, separate);
@@ -122,7 +122,7 @@ int sizeGeneral(Run& run, PictureCall& call, const ConstantTable* constants, Gen
             item.kind = 'S';
             item.size = digits > 9 ? 8 : 4;
           } else if (digits < 1 || digits > 18) {
-            sizing_detail::binaryOutOfRange(run, item, digits);
+            sizing_detail::binaryOutOfRange(ctx, item, digits);
           }
         } else if (d.sync && s.alignment > 0) {
           unaligned = true;

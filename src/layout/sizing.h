@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "driver/run.h"
+#include "layout/layout_context.h"
 #include "layout/cobpic.h"
 #include "layout/keywords.h"
 #include "layout/cobpic_analysis.h"
@@ -112,13 +112,13 @@ namespace sizing_detail {
 // Bytes of a binary item by its number of digits, 1 to 18, two characters each.
 inline constexpr char kDigitTable[] = "010102020303040404050506060607070808";
 // A binary item of no digits or more than 18: sized and reported on the console.
-void binaryOutOfRange(Run& run, LayoutEntry& item, std::int64_t digits);
+void binaryOutOfRange(LayoutContext& ctx, LayoutEntry& item, std::int64_t digits);
 }  // namespace sizing_detail
 
 // The kind, size and digit counts of the entry from COBPIC's results for its picture. Returns
 // false when the result was reported on the console (a binary item of no digits or more than
 // 18).
-inline bool sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, LayoutEntry& item) {
+inline bool sizeFromPicture(LayoutContext& ctx, SizingWords w, const PictureResult& r, LayoutEntry& item) {
   const char kind = r.kind;
   const std::int32_t intDigits = r.integerDigits;
   const std::int32_t decDigits = r.decimalDigits;
@@ -153,7 +153,7 @@ inline bool sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, Lay
       item.kind = 'B';
       item.size = (kDigitTable[2 * (digits - 1)] - '0') * 10 + (kDigitTable[2 * (digits - 1) + 1] - '0');
     } else {
-      sizing_detail::binaryOutOfRange(run, item, digits);
+      sizing_detail::binaryOutOfRange(ctx, item, digits);
       return false;
     }
   } else if (w.usage == 'P') {
@@ -171,33 +171,33 @@ inline bool sizeFromPicture(Run& run, SizingWords w, const PictureResult& r, Lay
 // six parameters, without their bytes), else by name with its six parameters. The kind comes
 // in lower case where cobpic_analysis::analyseNoting puts it so (for a module of another name:
 // the same test made on the string).
-PictureResult callOtherCobpic(Run& run, PictureCall& call, const char* picture);
-inline PictureResult callCobpic(Run& run, PictureCall& call, const char* picture) {
-  if (run.modules.moduleOf(call.site) == &cobpicModule) [[likely]] {
-    run.returnCode = 0;
+PictureResult callOtherCobpic(LayoutContext& ctx, PictureCall& call, const char* picture);
+inline PictureResult callCobpic(LayoutContext& ctx, PictureCall& call, const char* picture) {
+  if (ctx.modules.moduleOf(call.site) == &cobpicModule) [[likely]] {
+    ctx.returnCode = 0;
     return cobpic_analysis::analyseNoting(picture, kWordWidth);
   }
-  return callOtherCobpic(run, call, picture);
+  return callOtherCobpic(ctx, call, picture);
 }
 
 // sizeItem for a picture the cache does not hold: sized as sizeItem sizes it, and kept.
-bool sizeAndKeep(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item, bool general);
+bool sizeAndKeep(LayoutContext& ctx, PictureCall& call, SizingWords w, LayoutEntry& item, bool general);
 
 // Sets the kind, size and digit counts of the entry (whose DataName is set), calling COBPIC
 // by name for its picture. A result that cannot be right is reported on the console. Inline
 // in the builder, which sizes every entry. Returns true, without sizing the entry, when the
 // picture holds what the original rules count otherwise than a compiler (see analyseNoting)
 // and `general` is set: the general sizing takes the entry then.
-[[gnu::always_inline]] inline bool sizeItem(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item,
+[[gnu::always_inline]] inline bool sizeItem(LayoutContext& ctx, PictureCall& call, SizingWords w, LayoutEntry& item,
                                              bool general) {
   if (w.picture == nullptr) {  // a group: sized by the structure layout
     item.kind = 'G';
     return false;
   }
-  if (call.cache && run.modules.moduleOf(call.site) == &cobpicModule) [[likely]] {
+  if (call.cache && ctx.modules.moduleOf(call.site) == &cobpicModule) [[likely]] {
     // The system's analyser keeps no state: a picture sized before is sized the same again.
     if (const SizedPicture* c = call.cache->find(w.picture, w.usage, w.sync)) [[likely]] {
-      run.returnCode = 0;
+      ctx.returnCode = 0;
       item.kind = c->kind;
       item.size = c->size;
       item.hasDigits = c->hasDigits;
@@ -205,14 +205,14 @@ bool sizeAndKeep(Run& run, PictureCall& call, SizingWords w, LayoutEntry& item, 
       item.decDigits = c->decDigits;
       return false;
     }
-    return sizeAndKeep(run, call, w, item, general);
+    return sizeAndKeep(ctx, call, w, item, general);
   }
-  PictureResult r = callCobpic(run, call, w.picture);
+  PictureResult r = callCobpic(ctx, call, w.picture);
   if (r.kind >= 'a') [[unlikely]] {  // see analyseNoting
     if (general) return true;
     r.kind = static_cast<char>(r.kind - 'a' + 'A');
   }
-  sizeFromPicture(run, w, r, item);
+  sizeFromPicture(ctx, w, r, item);
   return false;
 }
 
@@ -226,7 +226,7 @@ struct GeneralEntry {
   bool sizedWithoutPicture = false;  // an item of a usage that needs no PICTURE (COMP-1 ...)
   Usage usage = Usage::Display;      // the usage it is stored by
 };
-int sizeGeneral(Run& run, PictureCall& call, const ConstantTable* constants, GeneralEntry& entry,
+int sizeGeneral(LayoutContext& ctx, PictureCall& call, const ConstantTable* constants, GeneralEntry& entry,
                 Usage inForce, bool separateSign, LayoutEntry& item, EntryProblem* problems,
                 int capacity);
 

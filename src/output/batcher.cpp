@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "driver/run.h"
 
 namespace qm {
 
 namespace {
 }  // namespace
 
-Batcher::Batcher(Run& run)
-    : modules_(run.modules), item_(run.item), sentence_(run.sentence), reader_(run.reader) {
-  putText(hookName, sizeof hookName, run.options.hook);
+Batcher::Batcher(Modules& modules, const SourceItem& item, SentenceState& sentence,
+                 const SourceReader& reader, std::string_view hook)
+    : modules_(modules), item_(item), sentence_(sentence), reader_(reader) {
+  putText(hookName, sizeof hookName, hook);
 }
 
 inline bool Batcher::prepareBatch() {

@@ -15,7 +15,6 @@
 
 namespace qm {
 
-class Run;
 
 enum class BatcherState { NoBatch, BatchOpen, Finished };
 
@@ -23,12 +22,14 @@ class Batcher {
  public:
   class DirectEntries;
 
-  explicit Batcher(Run& run);
+  // `hook` names the hook called by name for every batch (it fills hookName).
+  Batcher(Modules& modules, const SourceItem& item, SentenceState& sentence,
+          const SourceReader& reader, std::string_view hook);
   // The hook site points into this object's own name field.
   Batcher(const Batcher&) = delete;
   Batcher& operator=(const Batcher&) = delete;
 
-  // Takes run.item. Most items join an open batch that they neither close nor find full;
+  // Takes the item. Most items join an open batch that they neither close nor find full;
   // that path is inline, every other one goes through addAtBoundary().
   void addOutputItem() {
     if (count_ < openLimit_ && !closesBatch(item_.type)) {
@@ -139,8 +140,8 @@ class Batcher {
   }
   void noteSubtype() { sentence_.noteAppended(item_.subtype, item_.text); }
 
-  Modules& modules_;        // run.modules
-  const SourceItem& item_;  // run.item
+  Modules& modules_;
+  const SourceItem& item_;
   SentenceState& sentence_;  // LastItemSubtype and LastVerb are noted there
   const SourceReader& reader_;  // for the line of each batch's first item
   std::uint32_t batchRecord_ = 0;

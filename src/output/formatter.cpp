@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/run.h"
+#include "format/format_table.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
-Formatter::Formatter(Run& run)
-    : run_(run), item_(run.item), batcher_(run.batcher), sentence_(run.sentence) {
+Formatter::Formatter(SourceItem& item, Batcher& batcher, SentenceState& sentence,
+                     const SourceReader& reader, FormatTable& format, DivisionRecognition& divisions)
+    : item_(item), batcher_(batcher), sentence_(sentence), reader_(reader), format_(format), divisions_(divisions) {
   std::memset(ifLevelFlags, ' ', sizeof ifLevelFlags);
 }
 
@@ -42,7 +44,7 @@ void Formatter::formatAreaA() {
   SourceItem& it = item_;
   // Division recognition may put items of its own (a full stop, the line break) into the
   // stream first; they come back here at Normal.
-  run_.mainLoop.recognizeDivision();
+  divisions_.recognizeDivision();
   if (it.is("WORKING-STORAGE")) {
     pass();
     resume = FormatterResume::WorkingStorageHeader;
@@ -80,7 +82,7 @@ void Formatter::commentLine() {
   // A vocabulary line is the comment line read from the source (its text is positions
   // 7-74 of the line); a comment line generated while that line is still the current
   // one adds nothing.
-  if (run_.reader.at(8) == '$' && it.text[1] == '$') run_.format.addFormatEntry();
+  if (reader_.at(8) == '$' && it.text[1] == '$') format_.addFormatEntry();
   pass();
 }
 

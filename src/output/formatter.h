@@ -11,7 +11,18 @@
 
 namespace qm {
 
-class Run;
+class FormatTable;
+class SourceReader;
+
+// What the formatter asks of the main loop for an item in area A: the division recognition
+// that comes first (it may put items of its own into the stream before the item goes on).
+class DivisionRecognition {
+ public:
+  virtual void recognizeDivision() = 0;
+
+ protected:
+  ~DivisionRecognition() = default;
+};
 
 enum class FormatterResume { Normal, WorkingStorageHeader, ParagraphHeader };
 
@@ -32,9 +43,10 @@ inline constexpr auto kKeywordStart = [] {
 
 class Formatter {
  public:
-  explicit Formatter(Run& run);
+  Formatter(SourceItem& item, Batcher& batcher, SentenceState& sentence, const SourceReader& reader,
+            FormatTable& format, DivisionRecognition& divisions);
 
-  // Takes run.item. Inline down to the batcher for the items that make up most of the
+  // Takes the item. Inline down to the batcher for the items that make up most of the
   // stream: words that cannot be keywords of the word rules, separators and line breaks.
   // Every rule itself is out of line.
   void formatOutputItem() {
@@ -110,10 +122,12 @@ class Formatter {
   void openLevel();  // IF, WHEN, AT
   void elseWord();
 
-  Run& run_;
-  SourceItem& item_;               // run.item
-  Batcher& batcher_;               // run.batcher
-  SentenceState& sentence_;        // run.sentence
+  SourceItem& item_;
+  Batcher& batcher_;
+  SentenceState& sentence_;
+  const SourceReader& reader_;  // the "$" comment line that adds a format entry
+  FormatTable& format_;
+  DivisionRecognition& divisions_;
 };
 
 // What the main loop's plain-item loop needs of the formatter: which items go out unchanged at

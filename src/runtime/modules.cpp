@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "runtime/bytes.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
 
 namespace qm {
 
@@ -18,8 +19,9 @@ std::string moduleNameOf(std::string_view nameField) {
   return upperCase(nameField.substr(0, n));
 }
 
-Modules::Modules(Run& run)
-    : run_(run), returnCode_(run.returnCode), loader_(run.options.modulePath) {}
+Modules::Modules(ModuleDirectory& directory, Console& console, const std::vector<std::string>& modulePath,
+                 int& returnCode)
+    : directory_(directory), console_(console), returnCode_(returnCode), loader_(modulePath) {}
 
 Modules::~Modules() { unloadAll(); }
 
@@ -43,14 +45,14 @@ ModuleTarget Modules::find(std::string_view nameField) {
   ModuleTarget target;
   for (const Defined& d : defined_)
     if (d.name == name) target.entry = d.entry;
-  if (!target.entry) target.entry = findModule(name);
+  if (!target.entry) target.entry = directory_.find(name);
   if (!target.entry) {
     ModuleLoader::Result found = loader_.find(nameField.substr(0, n), name);
-    if (found.outcome == ModuleLoader::Outcome::NotFound) moduleNotFoundError(run_, name);
+    if (found.outcome == ModuleLoader::Outcome::NotFound) moduleNotFoundError(console_, name);
     if (found.outcome == ModuleLoader::Outcome::Failed) {
-      run_.console.flush();
+      console_.flush();
       std::cerr << "quillmap: cannot load program " << name << ": " << found.reason << '\n';
-      moduleLoadError(run_, name);
+      moduleLoadError(console_, name);
     }
     target.loaded = found.module;
   }
@@ -66,15 +68,15 @@ ModuleTarget Modules::find(std::string_view nameField) {
 
 int Modules::callLoaded(const LoadedModule& module, void* const* params, std::size_t count) {
   if (count > LoadedModule::kMaxParameters) {
-    run_.console.flush();
+    console_.flush();
     std::cerr << "quillmap: program " << module.name() << " is called with " << count
               << " parameters; a loaded program takes at most " << LoadedModule::kMaxParameters
               << '\n';
-    moduleLoadError(run_, module.name());
+    moduleLoadError(console_, module.name());
   }
   // The module writes through the C library's standard output (or a C++ run-time of its
   // own), the console through this one's: each is flushed before the other writes.
-  run_.console.flush();
+  console_.flush();
   std::string escaped;
   try {
     const int rc = module.call(params, count);
@@ -88,43 +90,43 @@ int Modules::callLoaded(const LoadedModule& module, void* const* params, std::si
   std::fflush(stdout);
   std::cerr << "quillmap: program " << module.name() << " let an exception escape (" << escaped
             << "); the run ends\n";
-  run_.end(kEscapedExceptionCode);
+  throw RunEnd{kEscapedExceptionCode};
 }
 
 void Modules::unloadAll() {
   if (loader_.empty()) return;
-  run_.console.flush();  // what the modules write as they end comes after the console's lines
+  console_.flush();  // what the modules write as they end comes after the console's lines
   loader_.unloadAll();
   std::fflush(stdout);
 }
 
-void missingFileError(Run& run) {
-  run.console.display("");
-  run.console.display("Run time error number: 013");
-  const std::string& name = run.files.lastMissing();
-  run.console.error(name.empty() ? "cannot open a file without a name" : "cannot open " + name);
-  run.fail(13);
+void missingFileError(Console& console, const FileSystem& files) {
+  console.display("");
+  console.display("Run time error number: 013");
+  const std::string& name = files.lastMissing();
+  console.error(name.empty() ? "cannot open a file without a name" : "cannot open " + name);
+  throw RunEnd{13, true};
 }
 
-void moduleNotFoundError(Run& run, std::string_view name) {
-  run.console.display("");
-  run.console.display(std::string("Failed to find program ").append(name));
-  run.console.display("Run time error number: 173");
-  run.fail(173);
+void moduleNotFoundError(Console& console, std::string_view name) {
+  console.display("");
+  console.display(std::string("Failed to find program ").append(name));
+  console.display("Run time error number: 173");
+  throw RunEnd{173, true};
 }
 
-void moduleLoadError(Run& run, std::string_view name) {
-  run.console.display("");
-  run.console.display(std::string("Failed to load program ").append(name));
-  run.console.display("Run time error number: 198");
-  run.fail(198);
+void moduleLoadError(Console& console, std::string_view name) {
+  console.display("");
+  console.display(std::string("Failed to load program ").append(name));
+  console.display("Run time error number: 198");
+  throw RunEnd{198, true};
 }
 
-void fileWriteError(Run& run, std::string_view name) {
-  run.console.display("");
-  run.console.display(std::string("Cannot write file ").append(name));
-  run.console.display("Run time error number: 030");
-  run.fail(30);
+void fileWriteError(Console& console, std::string_view name) {
+  console.display("");
+  console.display(std::string("Cannot write file ").append(name));
+  console.display("Run time error number: 030");
+  throw RunEnd{30, true};
 }
 
 }  // namespace qm

@@ -13,10 +13,29 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class FileSystem;
 
-// A module of the system, called by name with its parameters by reference.
-using ModuleEntry = int (*)(Run& run, void* const* params, std::size_t count);
+// A module as call by name enters it: a function and the object it works on (the module's
+// state, owned by the run; null for a module that keeps none), called with its parameters by
+// reference.
+struct BoundModule {
+  using Function = int (*)(void* self, void* const* params, std::size_t count);
+  Function function = nullptr;
+  void* self = nullptr;
+  explicit operator bool() const { return function != nullptr; }
+};
+
+// Where call by name finds the system's own modules, bound to the run's objects: the driver
+// provides it. upperName is already cut at its first space and in upper case; an empty
+// BoundModule when the system has no such module.
+class ModuleDirectory {
+ public:
+  virtual BoundModule find(std::string_view upperName) = 0;
+
+ protected:
+  ~ModuleDirectory() = default;
+};
 
 // Thrown to end the run; the driver catches it, every open file is flushed and closed on the
 // way out, and the process exits with `code`. A run ended by an error (`failed`: a run-time
@@ -26,14 +45,10 @@ struct RunEnd {
   bool failed = false;
 };
 
-// The registry of the system's modules (defined with the driver). upperName is already cut
-// at its first space and in upper case. Null when there is no such module.
-ModuleEntry findModule(std::string_view upperName);
-
 // What a name calls: one of the system's modules (or one defined for the run), or else a
 // module loaded from the module path.
 struct ModuleTarget {
-  ModuleEntry entry = nullptr;
+  BoundModule entry;
   LoadedModule* loaded = nullptr;
 };
 
@@ -60,7 +75,9 @@ class ModuleSite {
 // at its first call and kept until the end of the run.
 class Modules {
  public:
-  explicit Modules(Run& run);
+  // `returnCode` is the run's return code, which every call sets.
+  Modules(ModuleDirectory& directory, Console& console, const std::vector<std::string>& modulePath,
+          int& returnCode);
   ~Modules();
   // Calls the named module. The callee's return code becomes the run's return code and is
   // returned. An unknown module ends the run with run-time error 173, one that cannot be
@@ -76,14 +93,14 @@ class Modules {
   // null when the name finds a module of the module path; run-time error 173 or 198 when it
   // finds none. A caller that finds one of the system's own modules may do its work in
   // place, and then sets the return code as the call would.
-  ModuleEntry moduleOf(ModuleSite& site) { return targetOf(site).entry; }
+  BoundModule::Function moduleOf(ModuleSite& site) { return targetOf(site).entry.function; }
   // Ends the COBOL run-times the loaded modules needed and unloads them (the end of the run;
   // the destructor does it too). Standard output is flushed around it, so that what the
   // modules write keeps its place among the console lines.
   void unloadAll();
   // Adds a module for this run only, found before the system's own (a program that embeds
   // the engine with its own hook; tests).
-  void define(std::string_view upperName, ModuleEntry entry) {
+  void define(std::string_view upperName, BoundModule entry) {
     defined_.push_back({std::string(upperName), entry});
     for (Remembered& r : remembered_) r = Remembered{};  // a name may now mean another module
     ++generation_;                                        // and so may every site's
@@ -92,7 +109,7 @@ class Modules {
  private:
   struct Defined {
     std::string name;
-    ModuleEntry entry;
+    BoundModule entry;
   };
   // The module found for a recently called name field, kept by the field's exact text (not
   // cut, not upper-cased): the hook name field and "COBPIC", called for every sentence and
@@ -118,7 +135,7 @@ class Modules {
     return find(nameField);
   }
   int enter(const ModuleTarget& target, void* const* params, std::size_t count) {
-    const int rc = target.entry ? target.entry(run_, params, count)
+    const int rc = target.entry ? target.entry.function(target.entry.self, params, count)
                                 : callLoaded(*target.loaded, params, count);
     returnCode_ = rc;
     return rc;
@@ -134,8 +151,9 @@ class Modules {
   // severe error).
   static constexpr int kEscapedExceptionCode = 16;
 
-  Run& run_;
-  int& returnCode_;  // run.returnCode
+  ModuleDirectory& directory_;
+  Console& console_;
+  int& returnCode_;
   ModuleLoader loader_;
   std::vector<Defined> defined_;
   Remembered remembered_[kRemembered];
@@ -143,11 +161,11 @@ class Modules {
   std::uint64_t generation_ = 1;  // counts the modules defined, for the sites
 };
 
-// Run-time errors: the platform's message on the console, then the end of the run with the
-// error number as the exit status.
-[[noreturn]] void missingFileError(Run& run);                         // 013
-[[noreturn]] void moduleNotFoundError(Run& run, std::string_view name);  // 173
-[[noreturn]] void moduleLoadError(Run& run, std::string_view name);      // 198
-[[noreturn]] void fileWriteError(Run& run, std::string_view name);       // 030
+// Run-time errors: the platform's message on the console, then the end of the run (failed)
+// with the error number as the exit status.
+[[noreturn]] void missingFileError(Console& console, const FileSystem& files);       // 013
+[[noreturn]] void moduleNotFoundError(Console& console, std::string_view name);      // 173
+[[noreturn]] void moduleLoadError(Console& console, std::string_view name);          // 198
+[[noreturn]] void fileWriteError(Console& console, std::string_view name);           // 030
 
 }  // namespace qm

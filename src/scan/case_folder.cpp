@@ -1,10 +1,7 @@
 #include "scan/case_folder.h"
 
+#include "runtime/simd.h"
 #include "scan/fixed_text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qm {
 
@@ -23,31 +20,19 @@ namespace {
 // overlapping), letters a-z less 0x20.
 bool foldPlain(char* r) {
   char* p = r + kTextColumn - 1;
-#if defined(__SSE2__)
-  using V = __m128i;
-  const V dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
-  // A byte is a lower-case letter when, less 'a' (with the sign bit flipped), it is below 26.
-  const V bias = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-  const V limit = _mm_set1_epi8(static_cast<char>(0x80 + 26));
-  const V caseBit = _mm_set1_epi8(0x20);
+  using simd::Block;
+  const Block dq = simd::splat('"'), sq = simd::splat('\'');
   constexpr std::size_t kAt[] = {0, 16, 32, 48, kTextWidth - 16};
-  V out[5];
-  V quotes = _mm_setzero_si128();
+  Block out[5];
+  Block quotes = simd::zero();
   for (std::size_t i = 0; i < 5; ++i) {
-    const V x = _mm_loadu_si128(reinterpret_cast<const V*>(p + kAt[i]));
-    quotes = _mm_or_si128(quotes, _mm_or_si128(_mm_cmpeq_epi8(x, dq), _mm_cmpeq_epi8(x, sq)));
-    const V lower = _mm_cmplt_epi8(_mm_add_epi8(x, bias), limit);
-    out[i] = _mm_sub_epi8(x, _mm_and_si128(lower, caseBit));
+    const Block x = simd::load(p + kAt[i]);
+    quotes = simd::bitOr(quotes, simd::bitOr(simd::equal(x, dq), simd::equal(x, sq)));
+    out[i] = simd::upperCase(x);
   }
-  if (_mm_movemask_epi8(quotes) != 0) return false;
-  for (std::size_t i = 0; i < 5; ++i) _mm_storeu_si128(reinterpret_cast<V*>(p + kAt[i]), out[i]);
+  if (simd::bits(quotes) != 0) return false;
+  for (std::size_t i = 0; i < 5; ++i) simd::store(p + kAt[i], out[i]);
   return true;
-#else
-  for (std::size_t k = 0; k < kTextWidth; ++k)
-    if (isQuote(p[k])) return false;
-  for (std::size_t k = 0; k < kTextWidth; ++k) p[k] = upper(p[k]);
-  return true;
-#endif
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/run.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/run_notes.h"
+#include "scan/source_reader.h"
 #include "scan/source_stages.h"
 
 namespace qm {
@@ -189,21 +192,29 @@ struct CopyExpander::Frame final : InputFile::BlockObserver {
   bool tabsTold = false;
 };
 
-CopyExpander::CopyExpander(Run& run, SourceStages& stages) : run_(run), stages_(stages), replace_(pool_) {}
+CopyExpander::CopyExpander(const FrontOptions& options, Console& console, FileSystem& files,
+                           RunNotes& notes, SourceReader& reader, SourceStages& stages)
+    : options_(options),
+      console_(console),
+      files_(files),
+      notes_(notes),
+      reader_(reader),
+      stages_(stages),
+      replace_(pool_) {}
 
 CopyExpander::~CopyExpander() = default;
 
 void CopyExpander::start(bool expand) {
   expand_ = expand;
   started_ = true;
-  sourceName_ = run_.reader.file().name();
-  library_ = std::make_unique<CopybookLibrary>(run_.files, run_.options.copyPath,
-                                               run_.options.copyExtensions);
-  library_->setCaching(run_.options.fastPath);
+  sourceName_ = reader_.file().name();
+  library_ = std::make_unique<CopybookLibrary>(files_, options_.copyPath,
+                                               options_.copyExtensions);
+  library_->setCaching(options_.fastPath);
   replace_.setOutput(this);
   replace_.watchReplaceStatements(this);
   Frame& s = pushFrame();
-  s.in = &run_.reader.file();
+  s.in = &reader_.file();
   s.path = sourceName_;
   s.key = library_->keyOf(sourceName_);
   s.fileIndex = stages_.fileIndex(sourceName_);
@@ -211,8 +222,8 @@ void CopyExpander::start(bool expand) {
   depth_ = 1;
   // The tab check: a regular file is read through once first (in blocks), so that its
   // console line comes before anything is read; anything else as it is read.
-  InputFile& in = run_.reader.file();
-  if (!run_.files.memory() && in.regular()) {
+  InputFile& in = reader_.file();
+  if (!files_.memory() && in.regular()) {
     if (const unsigned long long line = TabCheck::firstOverflowLineOf(sourceName_)) {
       s.tabsTold = true;
       tellTabs(sourceName_, line);
@@ -260,7 +271,7 @@ bool CopyExpander::readRecord(char* record) {
     Frame& f = *frames_[depth_ - 1];
     if (f.lanes) {
       if (replayLine(f, record) == Replayed::Into) return true;
-    } else if (f.window.empty() && f.out == &replace_ && run_.options.fastPath && replace_.idle() &&
+    } else if (f.window.empty() && f.out == &replace_ && options_.fastPath && replace_.idle() &&
                lane(f, record)) {
       return true;
     }
@@ -304,7 +315,7 @@ void CopyExpander::stepFrame(Frame& f) {
     return;
   }
   if (f.window.empty()) {
-    if (f.out == &replace_ && run_.options.fastPath && replace_.idle() && lane(f, nullptr)) return;
+    if (f.out == &replace_ && options_.fastPath && replace_.idle() && lane(f, nullptr)) return;
     TextLine* line = readLine(f);
     if (!line) {
       endFrame();
@@ -502,7 +513,7 @@ TextLine* CopyExpander::readLine(Frame& f) {
 // A line that holds no statement word passes as it stands (with the fast paths off, only
 // comment lines do, and every other line is cut into words and searched).
 bool CopyExpander::passes(TextLine& line) const {
-  if (!run_.options.fastPath) return line.comment();
+  if (!options_.fastPath) return line.comment();
   // (A comment line that holds such a word has no words: the search finds nothing in it.)
   return !line.mayHoldStatement();
 }
@@ -594,7 +605,7 @@ void CopyExpander::expand(Frame& f, std::size_t first, unsigned line) {
   if (path.empty() && st.include && sameWord(st.name, "SQLCA")) {
     say("SQLCA NOT FOUND, THE STANDARD DB2 SQLCA OF 136 BYTES IS USED - INCLUDE AT LINE " +
         std::to_string(line) + " OF " + f.path);
-    ++run_.notes.warnings;
+    ++notes_.warnings;
   } else {
     std::string reason;
     if (path.empty())
@@ -642,7 +653,7 @@ void CopyExpander::expand(Frame& f, std::size_t first, unsigned line) {
     std::swap(child.replacer.rules(), st.replacing);
     child.replacer.setOutput(f.out);
     child.out = &child.replacer;
-    if (child.book && child.book->plain && run_.options.fastPath) {
+    if (child.book && child.book->plain && options_.fastPath) {
       if (const std::vector<RecordedEdit>* edits = child.book->replayFor(child.replacer.rules())) {
         child.replacer.replay(edits);
         if (f.out == &replace_ &&
@@ -660,7 +671,7 @@ void CopyExpander::expand(Frame& f, std::size_t first, unsigned line) {
     child.out = f.out;
   }
   child.matched = f.matched || (child.replacing && !child.replacer.replaying());
-  ++run_.notes.copybooksExpanded;
+  ++notes_.copybooksExpanded;
 
   // Out go the text before the statement and the comment lines inside it; what follows the
   // statement on its last line stays, in its columns, for after the copybook.
@@ -712,13 +723,13 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
   child.fileIndex = stages_.fileIndex(path);
   child.book = library_->cached(key);
   if (child.book) return true;
-  if (!child.file.openPath(run_.files, path)) return false;
+  if (!child.file.openPath(files_, path)) return false;
   child.in = &child.file;
   child.file.tellStrayControlZNow();
   // A regular file that the cache can take is read once, prepared and kept; a pipe or a
   // device, a copybook too large to keep, or any with the fast paths off is read as a
   // stream.
-  if (run_.options.fastPath && child.file.regular() && !library_->streamed(key)) {
+  if (options_.fastPath && child.file.regular() && !library_->streamed(key)) {
     if (std::shared_ptr<const PreparedBook> book = load(child.file, path)) {
       child.file.close();
       child.in = nullptr;
@@ -727,11 +738,11 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
       return true;
     }
     library_->markStreamed(key);
-    if (!child.file.openPath(run_.files, path)) return false;  // from its start again
+    if (!child.file.openPath(files_, path)) return false;  // from its start again
   }
   if (std::find(tabsChecked_.begin(), tabsChecked_.end(), path) == tabsChecked_.end()) {
     tabsChecked_.push_back(path);
-    if (!run_.files.memory() && child.file.regular()) {
+    if (!files_.memory() && child.file.regular()) {
       if (const unsigned long long line = TabCheck::firstOverflowLineOf(path)) tellTabs(path, line);
     } else {
       child.file.setObserver(&child);
@@ -787,8 +798,8 @@ void CopyExpander::unexpanded(const Frame& f, const CopyStatement& st, unsigned 
                               const std::string& reason) {
   say(reason + (st.include ? " - INCLUDE AT LINE " : " - COPY AT LINE ") + std::to_string(line) +
       " OF " + f.path);
-  run_.notes.unexpanded({st.name, f.path, line, reason});
-  ++run_.notes.copybooksMissing;
+  notes_.unexpanded({st.name, f.path, line, reason});
+  ++notes_.copybooksMissing;
 }
 
 // The lines for the reader: as they stand, or written anew from a changed text.
@@ -810,14 +821,14 @@ void CopyExpander::put(TextLine* line) {
 void CopyExpander::notUnderstood(const Origin& at) {
   say("REPLACE STATEMENT NOT UNDERSTOOD - REPLACE AT LINE " + std::to_string(at.line) + " OF " +
       stages_.fileName(at.file));
-  ++run_.notes.warnings;
+  ++notes_.warnings;
 }
 
 void CopyExpander::tellTabs(const std::string& file, unsigned long long line) {
   say("TABS PUSH TEXT PAST COLUMN 72 IN " + file + " - FIRST AT LINE " + std::to_string(line));
-  ++run_.notes.warnings;
+  ++notes_.warnings;
 }
 
-void CopyExpander::say(const std::string& text) { run_.console.display(text); }
+void CopyExpander::say(const std::string& text) { console_.display(text); }
 
 }  // namespace qm

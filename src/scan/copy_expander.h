@@ -24,7 +24,11 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class FileSystem;
+class SourceReader;
+struct FrontOptions;
+class RunNotes;
 class SourceStages;
 
 namespace fixed {
@@ -63,7 +67,8 @@ class CopyExpander : public RecordStage, private fixed::LineSink, private fixed:
   // copybooks copy each other over and over would otherwise expand without end.
   static constexpr std::uint64_t kMaxExpandedRecords = 2000000;
 
-  CopyExpander(Run& run, SourceStages& stages);
+  CopyExpander(const FrontOptions& options, Console& console, FileSystem& files, RunNotes& notes,
+               SourceReader& reader, SourceStages& stages);
   ~CopyExpander();
 
   // Takes over reading the opened source; `expand` turns COPY and INCLUDE expansion on
@@ -103,7 +108,11 @@ class CopyExpander : public RecordStage, private fixed::LineSink, private fixed:
   void tellTabs(const std::string& file, unsigned long long line);
   void say(const std::string& text);
 
-  Run& run_;
+  const FrontOptions& options_;
+  Console& console_;
+  FileSystem& files_;
+  RunNotes& notes_;
+  SourceReader& reader_;
   SourceStages& stages_;
   std::unique_ptr<CopybookLibrary> library_;
   bool expand_ = false;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/run.h"
+#include "runtime/console.h"
 
 namespace qm {
 
@@ -71,7 +71,7 @@ bool CopybookMode::lookForFirstEntry() {
     std::memcpy(head.data() + kTextColumn - 1, text.data(), text.size());
     held_.insert(held_.end() - 1, head);
     heldOrigins_.insert(heldOrigins_.end() - 1, heldOrigins_.back());
-    run_.console.display(fileName_ + " STARTS AT LEVEL " + word + " - LAID OUT UNDER 01 " + name);
+    console_.display(fileName_ + " STARTS AT LEVEL " + word + " - LAID OUT UNDER 01 " + name);
     break;
   }
   return !held_.empty();

@@ -13,13 +13,13 @@
 
 namespace qm {
 
-class Run;
+class Console;
 
 class CopybookMode : public RecordStage {
  public:
   static constexpr std::size_t kMaxHeld = 1000;
 
-  explicit CopybookMode(Run& run) : run_(run) {}
+  explicit CopybookMode(Console& console) : console_(console) {}
 
   // `fileName`: the source as opened; the 01 level is named after it.
   void attach(RecordStage* upstream, const std::string& fileName);
@@ -33,7 +33,7 @@ class CopybookMode : public RecordStage {
  private:
   bool lookForFirstEntry();
 
-  Run& run_;
+  Console& console_;
   RecordStage* upstream_ = nullptr;
   std::string fileName_;
   bool decided_ = false;  // the first entry has been seen

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "runtime/simd.h"
 
 namespace qm::fixed {
 
@@ -61,23 +59,19 @@ bool startsIn(const char* p, std::size_t n) {
   return false;
 }
 
-#if defined(__SSE2__)
 // The same for the 16 starts at p (19 bytes are read).
 bool startsInBlock(const char* p) {
-  using V = __m128i;
-  const V lower = _mm_set1_epi8(0x20);
-  const auto at = [&](std::size_t k) {
-    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), lower);
-  };
-  const auto is = [](V x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-  const V a = at(0), b = at(1), c = at(2), d = at(3);
-  V any = _mm_setzero_si128();
+  using simd::Block;
+  const Block lower = simd::splat(0x20);
+  const auto at = [&](std::size_t k) { return simd::bitOr(simd::load(p + k), lower); };
+  const auto is = [](Block x, char c) { return simd::equal(x, simd::splat(c)); };
+  const Block a = at(0), b = at(1), c = at(2), d = at(3);
+  Block any = simd::zero();
   for (const auto& w : kStarts)
-    any = _mm_or_si128(any, _mm_and_si128(_mm_and_si128(is(a, w[0]), is(b, w[1])),
-                                          _mm_and_si128(is(c, w[2]), is(d, w[3]))));
-  return _mm_movemask_epi8(any) != 0;
+    any = simd::bitOr(any, simd::bitAnd(simd::bitAnd(is(a, w[0]), is(b, w[1])),
+                                        simd::bitAnd(is(c, w[2]), is(d, w[3]))));
+  return simd::bits(any) != 0;
 }
-#endif
 
 }  // namespace
 
@@ -85,10 +79,8 @@ bool mayHoldStatement(std::string_view t) {
   if (t.size() < 4) return false;
   const std::size_t starts = t.size() - 3;  // where a word of four letters may start
   std::size_t i = 0;
-#if defined(__SSE2__)
   for (; i + 19 <= t.size(); i += 16)
     if (startsInBlock(t.data() + i)) return true;
-#endif
   return i < starts && startsIn(t.data() + i, starts - i);
 }
 
@@ -98,19 +90,17 @@ bool mayHoldReplace(std::string_view t) {
   const std::size_t n = t.size();
   if (n < 4) return false;
   std::size_t i = 0;
-#if defined(__SSE2__)
-  using V = __m128i;
-  const V lower = _mm_set1_epi8(0x20);
+  using V = simd::Block;
+  const V lower = simd::splat(0x20);
   const auto at = [&](std::size_t k) {
-    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const V*>(p + k)), lower);
+    return simd::bitOr(simd::load(p + k), lower);
   };
-  const auto is = [](V x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+  const auto is = [](V x, char c) { return simd::equal(x, simd::splat(c)); };
   for (; i + 19 <= n; i += 16) {
-    const V m = _mm_and_si128(_mm_and_si128(is(at(i), 'r'), is(at(i + 1), 'e')),
-                              _mm_and_si128(is(at(i + 2), 'p'), is(at(i + 3), 'l')));
-    if (_mm_movemask_epi8(m) != 0) return true;
+    const V m = simd::bitAnd(simd::bitAnd(is(at(i), 'r'), is(at(i + 1), 'e')),
+                              simd::bitAnd(is(at(i + 2), 'p'), is(at(i + 3), 'l')));
+    if (simd::bits(m) != 0) return true;
   }
-#endif
   for (; i + 4 <= n; ++i)
     if ((p[i] | 0x20) == 'r' && (p[i + 1] | 0x20) == 'e' && (p[i + 2] | 0x20) == 'p' && (p[i + 3] | 0x20) == 'l')
       return true;
@@ -118,31 +108,27 @@ bool mayHoldReplace(std::string_view t) {
 }
 
 bool recordMayHoldStatement(const char* r) {
-#if defined(__SSE2__)
   // Starts at columns 8 to 71 in four blocks of 16 (the last loads reach column 74); a start
   // at column 70 or 71 takes its last letters from columns 73-74 (a false alarm at worst).
   // First the middle letters alone (OP of COPY, XE of EXEC, EP of REPL), which few records
   // hold; only those records are looked at in full.
-  using V = __m128i;
-  const V lower = _mm_set1_epi8(0x20);
+  using V = simd::Block;
+  const V lower = simd::splat(0x20);
   const auto at = [&](std::size_t k) {
-    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const V*>(r + k)), lower);
+    return simd::bitOr(simd::load(r + k), lower);
   };
-  const auto is = [](V x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-  V any = _mm_setzero_si128();
+  const auto is = [](V x, char c) { return simd::equal(x, simd::splat(c)); };
+  V any = simd::zero();
   for (std::size_t k = kTextColumn - 1; k < kTextColumn - 1 + 64; k += 16) {
     const V b = at(k + 1), c = at(k + 2);
-    any = _mm_or_si128(any, _mm_or_si128(_mm_and_si128(is(b, 'o'), is(c, 'p')),
-                                         _mm_or_si128(_mm_and_si128(is(b, 'x'), is(c, 'e')),
-                                                      _mm_and_si128(is(b, 'e'), is(c, 'p')))));
+    any = simd::bitOr(any, simd::bitOr(simd::bitAnd(is(b, 'o'), is(c, 'p')),
+                                         simd::bitOr(simd::bitAnd(is(b, 'x'), is(c, 'e')),
+                                                      simd::bitAnd(is(b, 'e'), is(c, 'p')))));
   }
-  if (_mm_movemask_epi8(any) == 0) return false;
+  if (simd::bits(any) == 0) return false;
   for (std::size_t k = kTextColumn - 1; k < kTextColumn - 1 + 64; k += 16)
     if (startsInBlock(r + k)) return true;
   return false;
-#else
-  return mayHoldStatement(std::string_view(r + kTextColumn - 1, kTextWidth));
-#endif
 }
 
 bool isBlankRecord(const Record& r) {
@@ -209,19 +195,18 @@ class CutMasks {
   void build(const char* p, std::size_t n) {
     const std::size_t words = (n + 63) / 64 + 1;
     std::size_t i = 0;
-#if defined(__SSE2__)
     // Whole words of 64 characters from four blocks each.
-    using V = __m128i;
+    using V = simd::Block;
     const auto block = [&](std::size_t at, std::uint64_t& sp, std::uint64_t& sc) {
-      const V x = _mm_loadu_si128(reinterpret_cast<const V*>(p + at));
-      const auto is = [&](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+      const V x = simd::load(p + at);
+      const auto is = [&](char c) { return simd::equal(x, simd::splat(c)); };
       const V s = is(' ');
-      const V m = _mm_or_si128(
-          _mm_or_si128(_mm_or_si128(s, is('"')), _mm_or_si128(is('\''), is('('))),
-          _mm_or_si128(_mm_or_si128(_mm_or_si128(is(')'), is(':')), _mm_or_si128(is('.'), is(','))),
-                       _mm_or_si128(is(';'), is('='))));
-      sp = static_cast<unsigned>(_mm_movemask_epi8(s));
-      sc = static_cast<unsigned>(_mm_movemask_epi8(m));
+      const V m = simd::bitOr(
+          simd::bitOr(simd::bitOr(s, is('"')), simd::bitOr(is('\''), is('('))),
+          simd::bitOr(simd::bitOr(simd::bitOr(is(')'), is(':')), simd::bitOr(is('.'), is(','))),
+                       simd::bitOr(is(';'), is('='))));
+      sp = static_cast<unsigned>(simd::bits(s));
+      sc = static_cast<unsigned>(simd::bits(m));
     };
     for (; i + 64 <= n; i += 64) {
       std::uint64_t s0, s1, s2, s3, m0, m1, m2, m3;
@@ -232,7 +217,6 @@ class CutMasks {
       space_[i / 64] = s0 | s1 << 16 | s2 << 32 | s3 << 48;
       special_[i / 64] = m0 | m1 << 16 | m2 << 32 | m3 << 48;
     }
-#endif
     for (std::size_t w = i / 64; w < words; ++w) space_[w] = 0, special_[w] = 0;
     for (; i < n; ++i) {
       const unsigned char k = kCutClass[static_cast<unsigned char>(p[i])];

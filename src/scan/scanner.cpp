@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/run.h"
+#include "format/format_table.h"
 #include "scan/fixed_text.h"
 #include "scan/line_scan.h"
 
@@ -29,26 +29,26 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Scanner::Scanner(Run& run) : run_(run), sentence_(run.sentence) {}
+Scanner::Scanner(SourceItem& item, SourceReader& reader, FormatTable& format, SentenceState& sentence)
+    : item_(item), reader_(reader), format_(format), sentence_(sentence) {}
 
 void Scanner::fetchItem() {
-  Run& run = run_;  // a local: stores into the item's text cannot make it be read again
-  SourceItem& item = run.item;
-  if (state == ScannerState::InLine && fetchShort(run, item)) return;
-  fetchAny(run, item);
+  SourceItem& item = item_;  // a local: stores into the item's text cannot make it be read again
+  if (state == ScannerState::InLine && fetchShort(item)) return;
+  fetchAny(item);
 }
 
 // Most fetches find a separator or a word in the current line: those are made here, and
 // true returned. The separator needs nothing of the classification.
-inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
+inline bool Scanner::fetchShort(SourceItem& item) {
   const unsigned p = scanPosition;
   const unsigned limit = limit_;
   if (p > limit) return false;
-  const char* line = run.reader.lineBuffer;  // line[p - 1] is position p
+  const char* line = reader_.lineBuffer;  // line[p - 1] is position p
   const char c = line[p - 1];
   const unsigned char starts = linescan::itemStart(c);
   if (starts == kStartsWord && !(c == ':' && inProcedure)) {
-    fetchWord(run, item, line, p, limit);
+    fetchWord(item, line, p, limit);
     return true;
   }
   // Separators, and full stops, commas and semicolons in front of a space, are not
@@ -74,27 +74,27 @@ inline bool Scanner::fetchShort(Run& run, SourceItem& item) {
 
 // The word that starts at position p of the current line, cut and classified. Kept out of
 // line so that a separator is fetched without saving any register.
-[[gnu::noinline]] void Scanner::fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit) {
+[[gnu::noinline]] void Scanner::fetchWord(SourceItem& item, const char* line, unsigned p, unsigned limit) {
   const char division = sentence_.division();
   item.subtype = ' ';
   startItem(item, p);
   cutWord(item, line, p, limit, division);
-  classifyWord(run, item, division);
+  classifyWord(item, division);
 }
 
 // Every other fetch: line changes, comment lines, the end of input, punctuation, literals
 // and labels.
-void Scanner::fetchAny(Run& run, SourceItem& item) {
+void Scanner::fetchAny(SourceItem& item) {
   for (;;) {
     item.subtype = ' ';
     if (state == ScannerState::InLine) {
-      const Cut cut = cutItem(run);
+      const Cut cut = cutItem();
       if (cut == Cut::Separator) return;
       if (cut == Cut::LineUsedUp) {
         // The next line; its first item (mostly the separator in front of its text) is
         // fetched as in the current line.
-        if (!startLine(run, item)) return;  // a line break or the end of input
-        if (fetchShort(run, item)) return;
+        if (!startLine(item)) return;  // a line break or the end of input
+        if (fetchShort(item)) return;
         continue;
       }
     } else {
@@ -112,13 +112,13 @@ void Scanner::fetchAny(Run& run, SourceItem& item) {
   }
 
   if (item.type == 'P' || item.type == 'W')
-    classifyWord(run, item, sentence_.division());
+    classifyWord(item, sentence_.division());
   else
     classifyItem();
 }
 
 // ClassifyItem for a word, with the level-number and data-name rules in front of it.
-inline void Scanner::classifyWord(Run& run, SourceItem& item, char division) {
+inline void Scanner::classifyWord(SourceItem& item, char division) {
   const std::uint32_t n = item.size;
   // Level-number rule: a one- or two-digit number opening a sentence.
   if (n <= 2 && sentence_.sentenceWords() == 0 && isDigit(item.text[0]) &&
@@ -129,13 +129,13 @@ inline void Scanner::classifyWord(Run& run, SourceItem& item, char division) {
   // Data-name rule: the word after a level number.
   if (item.type == 'W' && sentence_.lastItemSubtype() == 'L') item.subtype = 'D';
 
-  classify(run, item, division);
+  classify(item, division);
 }
 
 // The format table look-up and what follows from it.
-inline void Scanner::classify(Run& run, SourceItem& item, char division) {
+inline void Scanner::classify(SourceItem& item, char division) {
   const char type = item.type;
-  if (!run.format.lookUp(item, division)) {
+  if (!format_.lookUp(item, division)) {
     // Not found: the Subtype is a space and the Type unchanged.
     if (type != 'P') sentence_.countSentenceWord();
     return;
@@ -151,12 +151,12 @@ inline void Scanner::classify(Run& run, SourceItem& item, char division) {
 
 // The next logical line: true when it is an ordinary line, whose items follow (state InLine);
 // otherwise the item is the line break of a comment line ("X") or the end of input ("$").
-bool Scanner::startLine(Run& run, SourceItem& item) { return beginLine(run, item, run.reader.readLine()); }
+bool Scanner::startLine(SourceItem& item) { return beginLine(item, reader_.readLine()); }
 
 // startLine once the reader has begun the line (`got` as readLine gave it). Out of line, so
 // that nextLine keeps no registers across a call.
-[[gnu::noinline]] bool Scanner::beginLine(Run& run, SourceItem& item, LineRead got) {
-  SourceReader& reader = run.reader;
+[[gnu::noinline]] bool Scanner::beginLine(SourceItem& item, LineRead got) {
+  SourceReader& reader = reader_;
   if (got == LineRead::Unfinished) got = reader.finishLine();
   if (got == LineRead::None) {
     item.type = '$';
@@ -175,8 +175,7 @@ bool Scanner::startLine(Run& run, SourceItem& item) { return beginLine(run, item
 }
 
 bool Scanner::nextLine() {
-  Run& run = run_;
-  const LineRead got = run.reader.readLine();
+  const LineRead got = reader_.readLine();
   if (got == LineRead::Plain) [[likely]] {
     // An ordinary line that ends at position 72, as beginLine begins it.
     static_assert(sourceline::kLastColumn < kScanLimit);
@@ -185,12 +184,12 @@ bool Scanner::nextLine() {
     state = ScannerState::InLine;
     return true;
   }
-  return beginLine(run, run.item, got);
+  return beginLine(item_, got);
 }
 
 void Scanner::scanItem() {
-  SourceItem& item = run_.item;
-  SourceReader& reader = run_.reader;
+  SourceItem& item = item_;
+  SourceReader& reader = reader_;
   for (;;) {
     switch (state) {
       case ScannerState::Ended:
@@ -199,7 +198,7 @@ void Scanner::scanItem() {
         return;
 
       case ScannerState::NewLine:
-        if (!startLine(run_, item)) return;
+        if (!startLine(item)) return;
         break;
 
       case ScannerState::CommentPending:
@@ -213,7 +212,7 @@ void Scanner::scanItem() {
         return;
 
       case ScannerState::InLine:
-        if (cutItem(run_) != Cut::LineUsedUp) return;
+        if (cutItem() != Cut::LineUsedUp) return;
         state = ScannerState::NewLine;
         break;
     }
@@ -223,12 +222,12 @@ void Scanner::scanItem() {
 // One item from the current line. LineUsedUp when the line holds no further item: then
 // nothing of the item has been changed, unless the line ends in spaces (see
 // startTrailingSpaces).
-inline Scanner::Cut Scanner::cutItem(Run& run) {
-  const char* line = run.reader.lineBuffer;
+inline Scanner::Cut Scanner::cutItem() {
+  const char* line = reader_.lineBuffer;
   const unsigned limit = limit_;
   const unsigned p = scanPosition;
   if (p > limit) return Cut::LineUsedUp;
-  SourceItem& item = run.item;
+  SourceItem& item = item_;
   const char c = line[p - 1];
   switch (linescan::itemStart(c)) {
     case kStartsSpaces: {
@@ -245,7 +244,7 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
       return Cut::Separator;
     }
     case kStartsOther:
-      cutOther(run, line, p, limit);
+      cutOther(line, p, limit);
       return Cut::Other;
     default:
       startItem(item, p);
@@ -256,8 +255,8 @@ inline Scanner::Cut Scanner::cutItem(Run& run) {
 
 // The item that starts at position p with a character that may end a word, or with "=":
 // punctuation, a parenthesis, "=", a literal, or a word that begins with ".", "," or ";".
-void Scanner::cutOther(Run& run, const char* line, unsigned p, unsigned limit) {
-  SourceItem& item = run.item;
+void Scanner::cutOther(const char* line, unsigned p, unsigned limit) {
+  SourceItem& item = item_;
   const char c = line[p - 1];
   if ((isPunctuation(c) && (p + 1 > limit || line[p] == ' ')) || c == '(' || c == ')' || c == '=') {
     cutCharacter(item, line, p);
@@ -311,8 +310,8 @@ inline void Scanner::cutWord(SourceItem& item, const char* line, unsigned p, uns
 }
 
 void Scanner::classifyItem() {
-  if (run_.item.isUnclassified()) return;
-  classify(run_, run_.item, sentence_.division());
+  if (item_.isUnclassified()) return;
+  classify(item_, sentence_.division());
 }
 
 }  // namespace qm

@@ -11,16 +11,16 @@
 
 namespace qm {
 
-class Run;
+class FormatTable;
 struct SourceItem;
 
 enum class ScannerState { NewLine, InLine, CommentPending, Ended };
 
 class Scanner {
  public:
-  explicit Scanner(Run& run);
+  Scanner(SourceItem& item, SourceReader& reader, FormatTable& format, SentenceState& sentence);
 
-  void fetchItem();     // the next item into run.item
+  void fetchItem();     // the next item into the item
   void scanItem();      // the raw next item (also used directly when reading ahead)
   void classifyItem();  // level numbers, data names, the format table
 
@@ -63,13 +63,13 @@ class Scanner {
 
   // What cutting an item from the current line gave.
   enum class Cut { LineUsedUp, Separator, Other };
-  bool fetchShort(Run& run, SourceItem& item);
-  void fetchWord(Run& run, SourceItem& item, const char* line, unsigned p, unsigned limit);
-  void fetchAny(Run& run, SourceItem& item);
-  bool startLine(Run& run, SourceItem& item);
-  bool beginLine(Run& run, SourceItem& item, LineRead got);
-  Cut cutItem(Run& run);
-  void cutOther(Run& run, const char* line, unsigned p, unsigned limit);
+  bool fetchShort(SourceItem& item);
+  void fetchWord(SourceItem& item, const char* line, unsigned p, unsigned limit);
+  void fetchAny(SourceItem& item);
+  bool startLine(SourceItem& item);
+  bool beginLine(SourceItem& item, LineRead got);
+  Cut cutItem();
+  void cutOther(const char* line, unsigned p, unsigned limit);
   // The item of the one character at position p (punctuation, a parenthesis, "=").
   void cutCharacter(SourceItem& item, const char* line, unsigned p) {
     startItem(item, p);
@@ -98,11 +98,13 @@ class Scanner {
 
  private:
   void cutWord(SourceItem& item, const char* line, unsigned p, unsigned limit, char division);
-  void classifyWord(Run& run, SourceItem& item, char division);
-  void classify(Run& run, SourceItem& item, char division);
+  void classifyWord(SourceItem& item, char division);
+  void classify(SourceItem& item, char division);
 
-  Run& run_;
-  SentenceState& sentence_;  // run.sentence
+  SourceItem& item_;
+  SourceReader& reader_;
+  FormatTable& format_;
+  SentenceState& sentence_;
   unsigned limit_ = 0;  // the last position of the current line that is scanned
 };
 

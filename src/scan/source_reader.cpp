@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "driver/run.h"
+#include "runtime/modules.h"
 #include "scan/fixed_text.h"
 
 namespace qm {
@@ -28,13 +28,13 @@ bool isListingControlWord(std::string_view field) {
 
 }  // namespace
 
-SourceReader::SourceReader(Run& run) : run_(run) {
+SourceReader::SourceReader(FileSystem& files, Console& console) : files_(files), console_(console) {
   std::memset(lineBuffer, ' ', sizeof lineBuffer);
   std::memset(record_, ' ', sizeof record_);
 }
 
 void SourceReader::open(std::string_view nameField) {
-  if (!file_.open(run_.files, nameField)) missingFileError(run_);
+  if (!file_.open(files_, nameField)) missingFileError(console_, files_);
 }
 
 void SourceReader::close() {

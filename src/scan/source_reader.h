@@ -14,7 +14,7 @@
 
 namespace qm {
 
-class Run;
+class Console;
 
 inline constexpr unsigned kLineBufferSize = 1000;
 inline constexpr unsigned kRecordSize = 80;
@@ -37,7 +37,7 @@ class RecordSource {
 
 class SourceReader {
  public:
-  explicit SourceReader(Run& run);
+  SourceReader(FileSystem& files, Console& console);
 
   // Opens CR-SOURCE-IN under the typed name; a missing file is run-time error 013.
   void open(std::string_view nameField);
@@ -87,7 +87,8 @@ class SourceReader {
   unsigned joinContinuations(bool& mayHoldWord);
   bool holdsListingControlWord() const;
 
-  Run& run_;
+  FileSystem& files_;
+  Console& console_;
   InputFile file_;
   RecordSource* source_ = nullptr;
   char record_[kRecordSize];

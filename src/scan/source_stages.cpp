@@ -2,20 +2,33 @@
 
 #include <algorithm>
 
-#include "driver/run.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/run_notes.h"
+#include "scan/sentence_state.h"
+#include "scan/source_reader.h"
 
 namespace qm {
 
-SourceStages::SourceStages(Run& run) : run_(run), copy(run, *this), copybook(run) {
-  run_.files.setNotices(this);
+SourceStages::SourceStages(const FrontOptions& options, Console& console, FileSystem& files,
+                           RunNotes& notes, SourceReader& reader, SentenceState& sentence)
+    : options_(options),
+      console_(console),
+      files_(files),
+      notes_(notes),
+      reader_(reader),
+      sentence_(sentence),
+      copy(options_, console, files, notes, reader, *this),
+      copybook(console) {
+  files_.setNotices(this);
 }
 
 SourceStages::~SourceStages() {
-  if (run_.files.notices() == this) run_.files.setNotices(nullptr);
+  if (files_.notices() == this) files_.setNotices(nullptr);
 }
 
 void SourceStages::start() {
-  const RunOptions& options = run_.options;
+  const FrontOptions& options = options_;
   if (options.copyPath.empty() && !options.copybook && !options.foldCase) return;
   copy.start(!options.copyPath.empty());
   top_ = &copy;
@@ -26,12 +39,12 @@ void SourceStages::start() {
   if (options.copybook) {
     // The source is DATA DIVISION text from its first line on: the column-11 rule and the
     // rest behave as in a DATA DIVISION, and no division header is missed.
-    run_.sentence.enterDivision('D');
-    copybook.attach(top_, run_.reader.file().name());
+    sentence_.enterDivision('D');
+    copybook.attach(top_, reader_.file().name());
     top_ = &copybook;
   }
   spans_.reserve(kMaxSpans);
-  run_.reader.setRecordSource(this);
+  reader_.setRecordSource(this);
 }
 
 bool SourceStages::readRecord(char* record) {
@@ -64,7 +77,7 @@ bool SourceStages::readRecord(char* record) {
 }
 
 SourcePosition SourceStages::position(std::uint32_t n) const {
-  if (spans_.empty()) return {run_.reader.file().name(), n};
+  if (spans_.empty()) return {reader_.file().name(), n};
   // From the newest run back: the record asked for is nearly always among the last few.
   std::size_t i = newest_;
   for (std::size_t k = 0; k < spans_.size(); ++k) {
@@ -92,14 +105,14 @@ void SourceStages::strayControlZ(const std::string& file, unsigned long long lin
   // A copybook copied again is read again: it was named the first time.
   if (std::find(strayToldFor_.begin(), strayToldFor_.end(), file) != strayToldFor_.end()) return;
   strayToldFor_.push_back(file);
-  run_.console.display("CTRL-Z INSIDE " + file + " DROPPED - FIRST AT LINE " + std::to_string(line));
-  ++run_.notes.warnings;
+  console_.display("CTRL-Z INSIDE " + file + " DROPPED - FIRST AT LINE " + std::to_string(line));
+  ++notes_.warnings;
 }
 
 void SourceStages::noText(const std::string& file, unsigned long long dropped) {
-  run_.console.display("SOURCE HOLDS NO TEXT - " + std::to_string(dropped) + " CONTROL BYTES AND NO RECORD IN " +
+  console_.display("SOURCE HOLDS NO TEXT - " + std::to_string(dropped) + " CONTROL BYTES AND NO RECORD IN " +
                        file + ", READ AS ITS END");
-  ++run_.notes.warnings;
+  ++notes_.warnings;
 }
 
 }  // namespace qm

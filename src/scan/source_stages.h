@@ -17,11 +17,16 @@
 #include "scan/case_folder.h"
 #include "scan/copy_expander.h"
 #include "scan/copybook_mode.h"
+#include "scan/front_options.h"
 #include "scan/record_stage.h"
 
 namespace qm {
 
-class Run;
+class Console;
+class FileSystem;
+class SentenceState;
+class SourceReader;
+class RunNotes;
 
 // A place in a file as the user sees it: its name and a line of it, from 1.
 struct SourcePosition {
@@ -34,7 +39,8 @@ class SourceStages : public RecordSource, private InputNotices {
   // Runs of records kept for positions: the newest, enough for any sentence in flight.
   static constexpr std::size_t kMaxSpans = 4096;
 
-  explicit SourceStages(Run& run);
+  SourceStages(const FrontOptions& options, Console& console, FileSystem& files, RunNotes& notes,
+               SourceReader& reader, SentenceState& sentence);
   ~SourceStages();
   SourceStages(const SourceStages&) = delete;
   SourceStages& operator=(const SourceStages&) = delete;
@@ -65,7 +71,12 @@ class SourceStages : public RecordSource, private InputNotices {
   void strayControlZ(const std::string& file, unsigned long long line) override;
   void noText(const std::string& file, unsigned long long dropped) override;
 
-  Run& run_;
+  const FrontOptions options_;
+  Console& console_;
+  FileSystem& files_;
+  RunNotes& notes_;
+  SourceReader& reader_;
+  SentenceState& sentence_;
   RecordStage* top_ = nullptr;
   std::uint32_t handed_ = 0;  // records handed to the reader
   std::vector<Span> spans_;   // a ring of kMaxSpans

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#include "driver/run.h"
+#include "format/format_table.h"
+#include "output/formatter.h"
+#include "runtime/modules.h"
+#include "scan/sentence_state.h"
+#include "structure/procedures.h"
+#include "structure/structures.h"
 
 namespace qm {
 
@@ -19,10 +24,19 @@ std::string_view fieldWord(const char* field, std::size_t width) {
 
 }  // namespace
 
-void Emitter::pass() { run_.formatter.formatOutputItem(); }
+Emitter::Emitter(SourceItem& item, FormatTable& format, Formatter& formatter, Modules& modules, Procedures& procedures, SentenceState& sentence, Structures& structures)
+    : item_(item),
+      format_(format),
+      formatter_(formatter),
+      modules_(modules),
+      procedures_(procedures),
+      sentence_(sentence),
+      structures_(structures) {}
+
+void Emitter::pass() { formatter_.formatOutputItem(); }
 
 void Emitter::separator() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.type = ' ';
   it.subtype = ' ';
   it.clearText();
@@ -33,13 +47,13 @@ void Emitter::separator() {
 }
 
 void Emitter::word(std::string_view text) {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.type = 'W';
   it.setText(text);
   it.size = static_cast<std::uint32_t>(it.lengthToFirstSpace());
   it.inputColumn = 0;
   it.outputColumn = 0;
-  run_.format.reclassifyItem();
+  format_.reclassifyItem();
   pass();
 }
 
@@ -49,8 +63,8 @@ void Emitter::wordSp(std::string_view text) {
 }
 
 void Emitter::fullStop() {
-  run_.sentence.endSentence();
-  SourceItem& it = run_.item;
+  sentence_.endSentence();
+  SourceItem& it = item_;
   it.type = '.';
   it.setText(".");
   it.subtype = ' ';
@@ -60,7 +74,7 @@ void Emitter::fullStop() {
 }
 
 void Emitter::comma() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.type = ',';
   it.setText(",");
   it.size = 1;
@@ -68,12 +82,12 @@ void Emitter::comma() {
 }
 
 void Emitter::lineBreak() {
-  run_.item.type = 'X';
+  item_.type = 'X';
   pass();
 }
 
 void Emitter::paragraphFromText() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.type = 'P';
   it.outputColumn = 8;
   it.indent = 0;
@@ -84,18 +98,18 @@ void Emitter::paragraphFromText() {
 }
 
 void Emitter::paragraph(std::string_view text) {
-  run_.item.setText(text);
+  item_.setText(text);
   paragraphFromText();
 }
 
 void Emitter::goTo() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.outputColumn = 0;
   if (it.inputColumn < 12) it.inputColumn = 12;
   it.type = 'W';
   it.setText("GO");
   it.size = 2;
-  run_.format.reclassifyItem();
+  format_.reclassifyItem();
   pass();
   separator();
   it.type = 'W';
@@ -118,7 +132,7 @@ void Emitter::exit() {
 }
 
 void Emitter::stateVectorRef() {
-  const ProcedureState& p = run_.procedures.state;
+  const ProcedureState& p = procedures_.state;
   word(fieldWord(p.psvName, sizeof p.psvName));
   if (trimmed(p.threadName, sizeof p.threadName).size() > 0) {
     word("(");
@@ -129,7 +143,7 @@ void Emitter::stateVectorRef() {
 }
 
 void Emitter::setResumePoint() {
-  ProcedureState& p = run_.procedures.state;
+  ProcedureState& p = procedures_.state;
   p.setResumeCounter(p.resumeNumber() + 1);
   wordSp("MOVE");
   wordSp(std::string_view(p.resumeCounter, sizeof p.resumeCounter));
@@ -140,7 +154,7 @@ void Emitter::setResumePoint() {
 }
 
 void Emitter::resumeParagraph() {
-  const ProcedureState& p = run_.procedures.state;
+  const ProcedureState& p = procedures_.state;
   char name[8] = {p.letter, 'A', 'A', '-'};
   std::memcpy(name + 4, p.resumeCounter, 4);
   paragraph(std::string_view(name, sizeof name));
@@ -149,7 +163,7 @@ void Emitter::resumeParagraph() {
 // SUBSTR is a module of its own, called by name like the hook. It writes into the item's text
 // behind the item's back, so the high-water mark of the text is brought up to date here.
 void Emitter::callSubstr(const char* source, std::size_t length, std::size_t targetPosition) {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   unsigned char sourcePos[4];
   unsigned char len[4];
   unsigned char targetPos[4];
@@ -157,15 +171,15 @@ void Emitter::callSubstr(const char* source, std::size_t length, std::size_t tar
   putSigned32(len, static_cast<std::int32_t>(length));
   putSigned32(targetPos, static_cast<std::int32_t>(targetPosition));
   // Like every call by name, SUBSTR's return code becomes the run's return code.
-  run_.modules.call("SUBSTR", {const_cast<char*>(source), sourcePos, len, it.text, targetPos});
+  modules_.call("SUBSTR", {const_cast<char*>(source), sourcePos, len, it.text, targetPos});
   std::size_t end = targetPosition - 1 + length;
   if (end > kItemTextSize) end = kItemTextSize;
   if (end > it.dirty) it.dirty = end;
 }
 
 void Emitter::buildStructureLabel(const StructureLevel& level) {
-  SourceItem& it = run_.item;
-  const ProcedureState& p = run_.procedures.state;
+  SourceItem& it = item_;
+  const ProcedureState& p = procedures_.state;
   it.setText(std::string_view(level.prefix, sizeof level.prefix));
   std::size_t n = it.lengthToFirstSpace();
   if (n > kLabelField - 1) n = kLabelField - 1;
@@ -178,16 +192,16 @@ void Emitter::buildStructureLabel(const StructureLevel& level) {
 }
 
 void Emitter::structureParagraph() {
-  buildStructureLabel(run_.structures.top());
-  run_.item.mark = 'E';
+  buildStructureLabel(structures_.top());
+  item_.mark = 'E';
   paragraphFromText();
 }
 
-void Emitter::structureLabel() { structureLabel(run_.structures.top()); }
+void Emitter::structureLabel() { structureLabel(structures_.top()); }
 
 void Emitter::structureLabel(const StructureLevel& level) {
   buildStructureLabel(level);
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.mark = 'E';
   it.type = 'W';
   it.outputColumn = 0;
@@ -202,7 +216,7 @@ void Emitter::caseParagraph(std::string_view text) {
 void Emitter::caseLabel(std::string_view text) { caseItem(text, 'W', 0); }
 
 void Emitter::caseItem(std::string_view text, char type, std::uint32_t column) {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.setText(text);
   it.mark = 'E';
   it.type = type;
@@ -213,7 +227,7 @@ void Emitter::caseItem(std::string_view text, char type, std::uint32_t column) {
 }
 
 void Emitter::commentLine(std::string_view text) {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   it.type = '*';
   it.subtype = ' ';
   it.outputColumn = 7;
@@ -226,13 +240,13 @@ void Emitter::commentLine(std::string_view text) {
 void Emitter::invalidItemLine() {
   char line[59];
   std::memcpy(line, "******  INVALID ITEM ", 21);
-  std::memcpy(line + 21, run_.item.text, 30);
+  std::memcpy(line + 21, item_.text, 30);
   std::memcpy(line + 51, " IGNORED", 8);
   commentLine(std::string_view(line, sizeof line));
 }
 
 void Emitter::notRecognisedLines() {
-  const ProcedureState& p = run_.procedures.state;
+  const ProcedureState& p = procedures_.state;
   commentLine("***");
   char second[51];
   std::memcpy(second, "***** ", 6);
@@ -241,7 +255,7 @@ void Emitter::notRecognisedLines() {
   commentLine(std::string_view(second, sizeof second));
   char third[52];
   std::memcpy(third, "*****   IN THE CURRENT CONTEXT: ", 32);
-  std::memcpy(third + 32, run_.structures.top().name, 20);
+  std::memcpy(third + 32, structures_.top().name, 20);
   commentLine(std::string_view(third, sizeof third));
   commentLine("***");
 }
@@ -255,7 +269,7 @@ void Emitter::unexpectedEndOfFileLines() {
 // The characters of the source from the source position replace those of the target from the
 // target position on. Positions are 1-based; a call that would reach outside the 1000-character
 // target, or that has no source, changes nothing beyond what fits.
-int substrModule(Run&, void* const* params, std::size_t count) {
+int substrModule(void*, void* const* params, std::size_t count) {
   if (count < 5) return 0;
   for (std::size_t i = 0; i < 5; ++i)
     if (params[i] == nullptr) return 0;

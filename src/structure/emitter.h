@@ -8,12 +8,18 @@
 
 namespace qm {
 
-class Run;
+class FormatTable;
+class Formatter;
+class Modules;
+class Procedures;
+class SentenceState;
+class Structures;
+struct SourceItem;
 struct StructureLevel;
 
 class Emitter {
  public:
-  explicit Emitter(Run& run) : run_(run) {}
+  Emitter(SourceItem& item, FormatTable& format, Formatter& formatter, Modules& modules, Procedures& procedures, SentenceState& sentence, Structures& structures);
 
   void separator();
   void word(std::string_view text);
@@ -53,10 +59,16 @@ class Emitter {
   void caseItem(std::string_view text, char type, std::uint32_t column);
   void paragraphFromText();  // the current text as an area-A header, full stop, separator
   void pass();
-  Run& run_;
+  SourceItem& item_;
+  FormatTable& format_;
+  Formatter& formatter_;
+  Modules& modules_;
+  Procedures& procedures_;
+  SentenceState& sentence_;
+  Structures& structures_;
 };
 
 // SUBSTR, called by name: (source, source position, length, target, target position).
-int substrModule(Run& run, void* const* params, std::size_t count);
+int substrModule(void* self, void* const* params, std::size_t count);
 
 }  // namespace qm

@@ -16,11 +16,11 @@ namespace {
 // two blocks (registers, where the machine has them), so that a word that needs no search
 // goes from the line to its entry directly. 16 characters from `from` on are readable, and
 // for n over 16 also from `from + 16` on.
-class PaddedWord {
+class WordBlocks {
  public:
   // The first n characters (at most 16) of the block v.
-  PaddedWord(simd::Block v, std::size_t n) : lo_(simd::keepFirst(v, n)), hi_(simd::splat(' ')) {}
-  PaddedWord(const char* from, std::size_t n) {
+  WordBlocks(simd::Block v, std::size_t n) : lo_(simd::keepFirst(v, n)), hi_(simd::splat(' ')) {}
+  WordBlocks(const char* from, std::size_t n) {
     if (n <= 16) {
       lo_ = simd::firstOf16(from, n);
       hi_ = simd::splat(' ');
@@ -166,15 +166,15 @@ bool PlainItems::pass() { return sentence_.division() == 'P' ? passIn<true>() : 
 
 template <bool kProcedure>
 bool PlainItems::passIn() {
+  // The collaborators the loop reaches for every item are bound here; those it needs only at
+  // the end of a round or a line (the item, the sentence state, the general path) are reached
+  // through this object where they are used, so that fewer values live through the loop.
   Scanner::LineCursor& scanner = scanner_;
   Batcher::DirectEntries batcher = batcher_;
   const FormatTable::PlainLookup& format = format_;
   Formatter::PlainItemRules& formatter = formatter_;
-  Formatter& general = passItem_;
-  SourceItem& it = item_;
-  SentenceState& sentence = sentence_;
   const char* const line = reader_.lineBuffer;  // line[p - 1] is position p
-  const char division = sentence.division();
+  const char division = sentence_.division();
   const unsigned divisionSlot = FormatTable::PlainLookup::divisionSlot(division);
 
   // The front and middle of a separator's entry, but for Size and InputColumn, and the middle
@@ -194,9 +194,11 @@ bool PlainItems::passIn() {
     headIndent = indent;
     headMark = mark;
   };
-  makeHeads(formatter.itemIndent(), it.mark);
+  makeHeads(formatter.itemIndent(), item_.mark);
 
-  unsigned char* first;  // the first entry not yet taken by the batcher
+  // The first entry not yet taken by the batcher: its own next entry, read where it is needed
+  // rather than kept in a register of the loop.
+  const auto first = [&batcher] { return batcher.nextEntry(); };
   unsigned char* entry;
   unsigned char* roomEnd;
   std::uint32_t words = 0;
@@ -214,37 +216,35 @@ bool PlainItems::passIn() {
 
   // The entries written since `first` handed on to the batcher, the words among them counted.
   const auto handOn = [&] {
-    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first)),
+    batcher.appendedEntries(entriesIn(static_cast<std::uint32_t>(entry - first())),
                             static_cast<char>(lastVerdict >> kSubtypeShift));
-    sentence.countPassedWords(words);
-    first = entry;
+    sentence_.countPassedWords(words);
     words = 0;
   };
   // The item becomes the one passed in entry `last`, as the entry shows it.
   const auto takeItem = [&](const unsigned char* last) {
-    hookentry::toItemFields(last, it);
-    if (it.type == ' ')
-      it.clearText();
+    hookentry::toItemFields(last, item_);
+    if (item_.type == ' ')
+      item_.clearText();
     else
-      it.setTextFrom(reinterpret_cast<const char*>(last + hookentry::kText), it.size);
+      item_.setTextFrom(reinterpret_cast<const char*>(last + hookentry::kText), item_.size);
   };
 
   // Room for one more entry where the batch is full or none is open: a batch opened for the
   // item when nothing has been written since `first` and the batcher would open one for it.
   const auto openRoom = [&] {
-    if (entry != first || !batcher.openBatchForItem(sentence.inputEnded())) return false;
-    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    if (entry != first() || !batcher.openBatchForItem(sentence_.inputEnded())) return false;
+    roomEnd = first() + batcher.entryRoom() * kHookEntrySize;
     return true;
   };
 
   // A round of entries after a full stop, comma or semicolon (and at the start).
   const auto startRound = [&] {
-    first = batcher.nextEntry();
-    entry = first;
-    roomEnd = first + batcher.entryRoom() * kHookEntrySize;
+    entry = first();
+    roomEnd = entry + batcher.entryRoom() * kHookEntrySize;
   };
   startRound();
-  lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence.lastItemSubtype())} << kSubtypeShift;
+  lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence_.lastItemSubtype())} << kSubtypeShift;
 
   for (;;) {
     for (;;) {
@@ -261,20 +261,20 @@ bool PlainItems::passIn() {
           // A line break or the end of input: it carries the item that the line's end left
           // current, the blank one begun at its trailing spaces or its last item. (Before an
           // ordinary line nothing of the item is needed: its first item is cut over it.)
-          const char type = it.type;
-          if (entry != first) {
+          const char type = item_.type;
+          if (entry != first()) {
             if (trailing == 0) takeItem(entry - kHookEntrySize);
             handOn();
           }
-          if (trailing != 0) Scanner::startTrailingSpaces(it, trailing);
-          it.type = type;
-          it.subtype = ' ';
+          if (trailing != 0) Scanner::startTrailingSpaces(item_, trailing);
+          item_.type = type;
+          item_.subtype = ' ';
           return true;
         }
         p = scanner.position();
         limit = scanner.lineLimit();
         if (!spaceAfterLine()) [[unlikely]] {
-          if (entry != first) handOn();
+          if (entry != first()) handOn();
           return false;
         }
         continue;
@@ -323,7 +323,7 @@ bool PlainItems::passIn() {
       if (linescan::endsBeforeSpace(line[e - 2]) && line[e - 1] == ' ') --e;
       const std::size_t n = e - p;
       if (Formatter::PlainItemRules::mayBeKeyword(c, n)) break;
-      const PaddedWord word = n < 16 ? PaddedWord(v, n) : PaddedWord(line + (p - 1), n);
+      const WordBlocks word = n < 16 ? WordBlocks(v, n) : WordBlocks(line + (p - 1), n);
       std::uint64_t verdict = std::uint64_t{' '} << kSubtypeShift;  // nothing found
       if (n <= kFormatKeySize && format.mayHold(c, n)) {
         verdict = word.verdictIn(format, divisionSlot);
@@ -338,8 +338,8 @@ bool PlainItems::passIn() {
       putSizeAndColumn(entry, static_cast<std::uint8_t>(n), p);
       putWordMiddle(entry, wordMiddle, verdict);
       word.storeTo(entry + hookentry::kText);
-      std::memset(entry + hookentry::kText + PaddedWord::kSize, ' ',
-                  kHookEntrySize - hookentry::kText - PaddedWord::kSize);
+      std::memset(entry + hookentry::kText + WordBlocks::kSize, ' ',
+                  kHookEntrySize - hookentry::kText - WordBlocks::kSize);
       ++words;
       lastVerdict = verdict;
       p = e;
@@ -353,10 +353,10 @@ bool PlainItems::passIn() {
       // The commonest of them, a full stop, cut as cutPunctuation cuts it and passed as the
       // formatter passes it: the sentence and its batch end. (The word counts that handOn
       // would add to are cleared by the full stop.)
-      scanner.cutFullStop(it, p++);
+      scanner.cutFullStop(item_, p++);
       words = 0;
-      if (entry != first)
-        formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first)),
+      if (entry != first())
+        formatter.formatFullStopAfter(entriesIn(static_cast<std::uint32_t>(entry - first())),
                                       static_cast<char>(lastVerdict >> kSubtypeShift));
       else
         formatter.formatFullStop();
@@ -367,19 +367,19 @@ bool PlainItems::passIn() {
       continue;
     }
     scanner.setPosition(p);
-    if (!scanner.cutPunctuation(it, line, p, limit)) {
+    if (!scanner.cutPunctuation(item_, line, p, limit)) {
       // The general path fetches the item at p, over every field the last one would give
       // the item (but the Mark, which no plain item changes).
-      if (entry != first) handOn();
+      if (entry != first()) handOn();
       return false;
     }
-    if (entry != first) handOn();
-    general.formatOutputItem();  // a comma or semicolon (a full stop was taken above)
+    if (entry != first()) handOn();
+    passItem_.formatOutputItem();  // a comma or semicolon (a full stop was taken above)
     if (!formatter.atNormal() || !scanner.inLine()) return false;
-    if (formatter.itemIndent() != headIndent || it.mark != headMark)
-      makeHeads(formatter.itemIndent(), it.mark);
+    if (formatter.itemIndent() != headIndent || item_.mark != headMark)
+      makeHeads(formatter.itemIndent(), item_.mark);
     startRound();
-    lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence.lastItemSubtype())} << kSubtypeShift;
+    lastVerdict = std::uint64_t{static_cast<unsigned char>(sentence_.lastItemSubtype())} << kSubtypeShift;
     p = scanner.position();
   }
 }

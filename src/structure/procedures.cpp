@@ -2,7 +2,13 @@
 
 #include <cstring>
 
-#include "driver/run.h"
+#include "diagnostics/diagnostics.h"
+#include "output/formatter.h"
+#include "runtime/console.h"
+#include "scan/scanner.h"
+#include "scan/sentence_state.h"
+#include "structure/emitter.h"
+#include "structure/structures.h"
 
 namespace qm {
 
@@ -66,41 +72,49 @@ unsigned ProcedureState::resumeNumber() const {
 
 void ProcedureState::setResumeCounter(unsigned n) { std::memcpy(resumeCounter, Digits4(n).text, 4); }
 
-Procedures::Procedures(Run& run) : run_(run) {}
+Procedures::Procedures(Console& console, Diagnostics& diagnostics, Emitter& emitter, Formatter& formatter, SourceItem& item, Scanner& scanner, SentenceState& sentence, Structures& structures)
+    : console_(console),
+      diagnostics_(diagnostics),
+      emitter_(emitter),
+      formatter_(formatter),
+      item_(item),
+      scanner_(scanner),
+      sentence_(sentence),
+      structures_(structures) {}
 
-bool Procedures::endOfInput() const { return run_.sentence.inputEnded(); }
+bool Procedures::endOfInput() const { return sentence_.inputEnded(); }
 
 // The end of input in a procedure header ends the main processing loop.
 void Procedures::headerEndOfInput() {
-  run_.diagnostics.report("0302");
-  run_.console.display("END OF INPUT REACHED");
+  diagnostics_.report("0302");
+  console_.display("END OF INPUT REACHED");
 }
 
 void Procedures::translate() {
-  run_.scanner.inProcedure = true;
+  scanner_.inProcedure = true;
   translateProcedure();
-  run_.scanner.inProcedure = false;
+  scanner_.inProcedure = false;
 }
 
 void Procedures::translateProcedure() {
   ProcedureState& s = state;
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   s.reset();
   if (s.procedureCount < 0xFFFFFF) ++s.procedureCount;
-  if (s.procedureCount > kProcedureLimit) run_.diagnostics.report("0120");
+  if (s.procedureCount > kProcedureLimit) diagnostics_.report("0120");
   // Beyond the 36th, the letters start again from A.
   s.letter = kAlphabet[(s.procedureCount - 1) % kProcedureLimit];
   std::memcpy(s.kind, it.text, sizeof s.kind);
   ProcName psv(s.letter, "-DEFAULT-PSV");
   putText(s.psvName, sizeof s.psvName, psv.view());
-  run_.sentence.clearPendingLabel();
+  sentence_.clearPendingLabel();
 
   // Page eject before the procedure.
   it.setText("/");
   it.type = '*';
   it.outputColumn = 7;
   it.size = 66;
-  run_.formatter.formatOutputItem();
+  formatter_.formatOutputItem();
 
   if (!readName()) return;
   if (readHeaderTail() == Header::Ended) return;
@@ -126,9 +140,9 @@ void Procedures::translateProcedure() {
 // Fetches up to the procedure name and passes it on as a paragraph header. False at the end
 // of input.
 bool Procedures::readName() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   for (;;) {
-    run_.scanner.fetchItem();
+    scanner_.fetchItem();
     if (endOfInput()) {
       headerEndOfInput();
       return false;
@@ -140,87 +154,87 @@ bool Procedures::readName() {
       case 'X':
       case 'T':
       case '$':
-        run_.formatter.formatOutputItem();
+        formatter_.formatOutputItem();
         break;
       default:
-        run_.emitter.invalidItemLine();
-        run_.diagnostics.report("0306");
+        emitter_.invalidItemLine();
+        diagnostics_.report("0306");
         break;
     }
   }
-  run_.sentence.restartSentenceWords();
+  sentence_.restartSentenceWords();
   it.type = 'P';
   it.outputColumn = 8;
   it.indent = 0;
-  run_.formatter.formatOutputItem();
+  formatter_.formatOutputItem();
   return true;
 }
 
 // Up to the user's full stop (a paragraph) or the first structure keyword (a section). The
 // item that follows the header is left in kept_.
 Procedures::Header Procedures::readHeaderTail() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   for (;;) {
-    run_.scanner.fetchItem();
+    scanner_.fetchItem();
     if (endOfInput()) {
       headerEndOfInput();
       return Header::Ended;
     }
     if (it.type == '.') {
-      run_.emitter.fullStop();
-      run_.emitter.separator();
-      run_.scanner.fetchItem();
+      emitter_.fullStop();
+      emitter_.separator();
+      scanner_.fetchItem();
       kept_ = it;
       return Header::Body;
     }
     if (it.subtype != 'J') {
-      run_.formatter.formatOutputItem();
+      formatter_.formatOutputItem();
       continue;
     }
     kept_ = it;
-    run_.emitter.word("SECTION");
-    run_.emitter.fullStop();
+    emitter_.word("SECTION");
+    emitter_.fullStop();
     return Header::Body;
   }
 }
 
 // PSVNAME, PSVTHREAD and PROCBEGIN of an IPROC or RPROC; Exit when the procedure ends here.
 Procedures::Header Procedures::readHeaderOptions() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   for (;;) {
     if (endOfInput()) {
       headerEndOfInput();
       return Header::Ended;
     }
     if (it.is("EPROC") || it.is("RESET")) {
-      run_.diagnostics.report("0305");
+      diagnostics_.report("0305");
       return Header::Exit;
     }
     if (it.is("PSVNAME") || it.is("PSVTHREAD")) {
       char* field = it.is("PSVNAME") ? state.psvName : state.threadName;
       for (;;) {
-        run_.scanner.fetchItem();
+        scanner_.fetchItem();
         if (endOfInput()) {
-          run_.diagnostics.report("0302");
-          run_.emitter.unexpectedEndOfFileLines();
-          run_.console.display("END OF INPUT REACHED");
+          diagnostics_.report("0302");
+          emitter_.unexpectedEndOfFileLines();
+          console_.display("END OF INPUT REACHED");
           return Header::Ended;
         }
         if (it.type == 'W' || it.type == 'P') break;
-        run_.formatter.formatOutputItem();
+        formatter_.formatOutputItem();
       }
       if (it.subtype == 'J') continue;  // examined as a header option itself
       std::memcpy(field, it.text, 20);
-      run_.scanner.fetchItem();
+      scanner_.fetchItem();
       continue;
     }
     if (it.is("PROCBEGIN")) {
-      run_.scanner.fetchItem();
+      scanner_.fetchItem();
       return Header::Body;
     }
     if (it.subtype == 'J') return Header::Body;
-    run_.formatter.formatOutputItem();
-    run_.scanner.fetchItem();
+    formatter_.formatOutputItem();
+    scanner_.fetchItem();
   }
 }
 
@@ -231,28 +245,28 @@ void Procedures::defaultThread() {
   if (trimmed(state.threadName, sizeof state.threadName).size() > 0) return;
   ProcName ptr(state.letter, "-DEFAULT-PTR");
   putText(state.threadName, sizeof state.threadName, ptr.view());
-  run_.diagnostics.report("0304");
+  diagnostics_.report("0304");
 }
 
 void Procedures::statementEnd() {
-  run_.emitter.fullStop();
-  run_.emitter.separator();
+  emitter_.fullStop();
+  emitter_.separator();
 }
 
 void Procedures::emitProcedureParagraph(std::string_view suffix) {
-  run_.emitter.paragraph(ProcName(state.letter, suffix).view());
+  emitter_.paragraph(ProcName(state.letter, suffix).view());
 }
 
 void Procedures::goToLabel(std::string_view suffix) {
-  run_.emitter.goTo();
-  run_.emitter.wordSp(ProcName(state.letter, suffix).view());
+  emitter_.goTo();
+  emitter_.wordSp(ProcName(state.letter, suffix).view());
 }
 
-void Procedures::numberWord(unsigned n) { run_.emitter.wordSp(Digits4(n).view()); }
+void Procedures::numberWord(unsigned n) { emitter_.wordSp(Digits4(n).view()); }
 
 void Procedures::entryCode() {
-  Emitter& e = run_.emitter;
-  kept_ = run_.item;
+  Emitter& e = emitter_;
+  kept_ = item_;
   state.setResumeCounter(1);
   if (state.isKind("RPROC")) {
     defaultThread();
@@ -271,14 +285,14 @@ void Procedures::entryCode() {
     statementEnd();
   }
   e.resumeParagraph();
-  run_.item = kept_;
+  item_ = kept_;
 }
 
 void Procedures::body() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   for (;;) {
     if (endOfInput()) {
-      run_.diagnostics.report("0302");
+      diagnostics_.report("0302");
       exitCode(false);
       return;
     }
@@ -287,27 +301,27 @@ void Procedures::body() {
       return;
     }
     if (it.subtype != 'J') {
-      run_.formatter.formatOutputItem();
-      run_.scanner.fetchItem();
+      formatter_.formatOutputItem();
+      scanner_.fetchItem();
     } else if (isStructureStart(it)) {
-      run_.structures.translate();
+      structures_.translate();
     } else if (isPseudoInputOutput(it)) {
       pseudoInputOutput();
     } else if (it.is("PROCBEGIN")) {
-      run_.scanner.fetchItem();
+      scanner_.fetchItem();
     } else {
-      run_.diagnostics.report("0314");
-      run_.scanner.fetchItem();
+      diagnostics_.report("0314");
+      scanner_.fetchItem();
     }
   }
 }
 
 void Procedures::pseudoInputOutput() {
-  SourceItem& it = run_.item;
-  Emitter& e = run_.emitter;
+  SourceItem& it = item_;
+  Emitter& e = emitter_;
   if (state.isKind("PROC")) {
     // No jump table would serve a resume point in a plain procedure.
-    run_.diagnostics.report("0320");
+    diagnostics_.report("0320");
   } else if (it.is("SREAD") || it.is("SWRITE") || it.is("RCALL")) {
     bool call = it.is("RCALL");
     e.setResumePoint();
@@ -318,11 +332,11 @@ void Procedures::pseudoInputOutput() {
     goToLabel("AA-JUMP-TABLE");
     statementEnd();
   }
-  run_.scanner.fetchItem();
+  scanner_.fetchItem();
 }
 
 void Procedures::exitCode(bool reset) {
-  Emitter& e = run_.emitter;
+  Emitter& e = emitter_;
   bool inverted = state.isKind("IPROC");
   bool recursive = state.isKind("RPROC");
   unsigned n = state.resumeNumber();

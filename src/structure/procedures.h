@@ -8,7 +8,13 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class Diagnostics;
+class Emitter;
+class Formatter;
+class Scanner;
+class SentenceState;
+class Structures;
 
 inline constexpr unsigned kProcedureLimit = 36;
 // Letters of procedures, depths and structures at one depth.
@@ -39,7 +45,7 @@ struct ProcedureState {
 
 class Procedures {
  public:
-  explicit Procedures(Run& run);
+  Procedures(Console& console, Diagnostics& diagnostics, Emitter& emitter, Formatter& formatter, SourceItem& item, Scanner& scanner, SentenceState& sentence, Structures& structures);
 
   // Entered with "PROC", "IPROC" or "RPROC" current; returns when the exit code has been
   // generated, or with the end-of-input flag set.
@@ -66,7 +72,14 @@ class Procedures {
   void emitProcedureParagraph(std::string_view suffix);
   void numberWord(unsigned n);
 
-  Run& run_;
+  Console& console_;
+  Diagnostics& diagnostics_;
+  Emitter& emitter_;
+  Formatter& formatter_;
+  SourceItem& item_;
+  Scanner& scanner_;
+  SentenceState& sentence_;
+  Structures& structures_;
   SourceItem kept_;  // an item still to be handled while code is emitted
 };
 

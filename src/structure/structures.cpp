@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#include "driver/run.h"
+#include "diagnostics/diagnostics.h"
+#include "output/formatter.h"
+#include "scan/scanner.h"
+#include "scan/sentence_state.h"
+#include "structure/emitter.h"
+#include "structure/procedures.h"
 
 namespace qm {
 
@@ -73,14 +78,21 @@ bool isPseudoInputOutput(const SourceItem& it) {
 
 bool isProcedureEnd(const SourceItem& it) { return it.is("EPROC") || it.is("RESET"); }
 
-Structures::Structures(Run& run) : run_(run) {}
+Structures::Structures(Diagnostics& diagnostics, Emitter& emitter, Formatter& formatter, SourceItem& item, Procedures& procedures, Scanner& scanner, SentenceState& sentence)
+    : diagnostics_(diagnostics),
+      emitter_(emitter),
+      formatter_(formatter),
+      item_(item),
+      procedures_(procedures),
+      scanner_(scanner),
+      sentence_(sentence) {}
 
-bool Structures::endOfInput() const { return run_.sentence.inputEnded(); }
-void Structures::fetch() { run_.scanner.fetchItem(); }
-void Structures::pass() { run_.formatter.formatOutputItem(); }
-void Structures::report(const char* number) { run_.diagnostics.report(number); }
-void Structures::saveKeyword() { kept_ = run_.item; }
-void Structures::restoreKeyword() { run_.item = kept_; }
+bool Structures::endOfInput() const { return sentence_.inputEnded(); }
+void Structures::fetch() { scanner_.fetchItem(); }
+void Structures::pass() { formatter_.formatOutputItem(); }
+void Structures::report(const char* number) { diagnostics_.report(number); }
+void Structures::saveKeyword() { kept_ = item_; }
+void Structures::restoreKeyword() { item_ = kept_; }
 
 // One loop carries the whole nest: a nested structure pushes a level and the loop goes on
 // with it; when a level is popped, the enclosing one resumes at the part it recorded.
@@ -117,10 +129,10 @@ void Structures::translate() {
 }
 
 Structures::Step Structures::open() {
-  SourceItem& it = run_.item;
-  ProcedureState& p = run_.procedures.state;
-  Emitter& e = run_.emitter;
-  if (run_.sentence.outputWords() > 0) {
+  SourceItem& it = item_;
+  ProcedureState& p = procedures_.state;
+  Emitter& e = emitter_;
+  if (sentence_.outputWords() > 0) {
     saveKeyword();
     e.fullStop();
     restoreKeyword();
@@ -136,7 +148,7 @@ Structures::Step Structures::open() {
   if (overflow) {
     report(overflow);
     report("0399");
-    run_.sentence.clearPendingLabel();
+    sentence_.clearPendingLabel();
     skipDepth_ = 1;
     skipQuit_ = false;
     fetch();
@@ -155,12 +167,12 @@ Structures::Step Structures::open() {
   level.prefix[2] = kAlphabet[count - 1];
   // The label's colon becomes a space; a label that is more than the colon gives the suffix,
   // its first character made "-".
-  const char* pending = run_.sentence.pendingLabel();
+  const char* pending = sentence_.pendingLabel();
   if (trimmed(pending + 1, SentenceState::kLabelSize - 1).size() > 0) {
     std::memcpy(level.labelSuffix, pending, SentenceState::kLabelSize);
     level.labelSuffix[0] = '-';
   }
-  run_.sentence.clearPendingLabel();
+  sentence_.clearPendingLabel();
 
   if (level.isNamed("WHILE") || level.isNamed("UNTIL")) {
     std::memcpy(p.labelWord, level.name, sizeof p.labelWord);
@@ -193,10 +205,10 @@ Structures::Step Structures::open() {
 
 // The condition of a WHILE, an UNTIL or a conditional case, passed on up to BEGIN.
 Structures::Step Structures::condition() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   StructureLevel& level = top();
-  ProcedureState& p = run_.procedures.state;
-  Emitter& e = run_.emitter;
+  ProcedureState& p = procedures_.state;
+  Emitter& e = emitter_;
   bool select = level.isNamed("SELECT");
   if (endOfInput()) return generalRecovery(select ? "0310" : "0313");
   if (isProcedureEnd(it)) return generalRecovery("0311");
@@ -244,7 +256,7 @@ Structures::Step Structures::condition() {
 
 // SELECT: what comes before the first case keyword.
 Structures::Step Structures::caseStart() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   if (endOfInput()) return generalRecovery("0310");
   if (isProcedureEnd(it)) return generalRecovery("0311");
   if (it.subtype != 'J') {
@@ -259,9 +271,9 @@ Structures::Step Structures::caseStart() {
 // A case keyword begins a case: the TEST paragraph of the case before it, then either an
 // unconditional case or the IF of a condition.
 Structures::Step Structures::caseKeyword() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   StructureLevel& level = top();
-  Emitter& e = run_.emitter;
+  Emitter& e = emitter_;
   putText(level.caseKeyword, sizeof level.caseKeyword, trimmed(it.text, 9));
   bool otherwise = it.is("OTHERWISE");
   if (level.caseNumber() > 0) e.caseParagraph(CaseName(level, "-TEST-").view());
@@ -293,7 +305,7 @@ Structures::Step Structures::caseKeyword() {
 // bodies of WHILE, UNTIL and conditional cases only as a keyword), ordinary items, nested
 // structures, pseudo input-output, QUIT, the structure's own keywords.
 Structures::Step Structures::body() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   bool lateEnd = part_ == kWhileBody || part_ == kUntilBody || part_ == kCaseBody;
   if (endOfInput()) return generalRecovery("0310");
   if (!lateEnd && isProcedureEnd(it)) return generalRecovery("0311");
@@ -308,7 +320,7 @@ Structures::Step Structures::body() {
     return Step::Open;
   }
   if (isPseudoInputOutput(it)) {
-    run_.procedures.pseudoInputOutput();
+    procedures_.pseudoInputOutput();
     return Step::Body;
   }
   if (it.is("QUIT")) {
@@ -319,10 +331,10 @@ Structures::Step Structures::body() {
 }
 
 Structures::Step Structures::ownKeyword() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   StructureLevel& level = top();
-  ProcedureState& p = run_.procedures.state;
-  Emitter& e = run_.emitter;
+  ProcedureState& p = procedures_.state;
+  Emitter& e = emitter_;
   bool fi = isJ(it, "FI");
   switch (part_) {
     case kWhileBody:
@@ -339,7 +351,7 @@ Structures::Step Structures::ownKeyword() {
       return Step::Pop;
     case kSequenceBody:
       if (!(fi || isJ(it, "ENDSEQ"))) break;
-      if (run_.sentence.outputWords() > 0) {
+      if (sentence_.outputWords() > 0) {
         e.fullStop();
         e.lineBreak();
       }
@@ -397,14 +409,14 @@ Structures::Step Structures::ownKeyword() {
 
 Structures::Step Structures::endSelect() {
   StructureLevel& level = top();
-  Emitter& e = run_.emitter;
-  if (run_.sentence.outputWords() > 0) {
+  Emitter& e = emitter_;
+  if (sentence_.outputWords() > 0) {
     e.fullStop();
     e.lineBreak();
   }
   e.caseParagraph(CaseName(level, "-TEST-").view());
   e.lineBreak();
-  run_.procedures.state.setLabelWord("END");
+  procedures_.state.setLabelWord("END");
   e.structureParagraph();
   e.lineBreak();
   fetch();
@@ -418,7 +430,7 @@ Structures::Step Structures::generalRecovery(const char* cause) {
   report("0399");
   if (endOfInput())
     report("0307");
-  else if (isProcedureEnd(run_.item))
+  else if (isProcedureEnd(item_))
     report("0305");
   return Step::Pop;
 }
@@ -458,8 +470,8 @@ Structures::Step Structures::bodyRecovery(const char* cause) {
 }
 
 void Structures::notRecognised() {
-  std::memcpy(run_.procedures.state.savedText, run_.item.text, 30);
-  run_.emitter.notRecognisedLines();
+  std::memcpy(procedures_.state.savedText, item_.text, 30);
+  emitter_.notRecognisedLines();
 }
 
 Structures::Step Structures::pop() {
@@ -481,13 +493,13 @@ Structures::Step Structures::resumeEnclosing() {
 // A structure that has no place: its items are passed on and its keywords dropped up to its
 // own end keyword; the end of input or of the procedure stops it with the item current.
 Structures::Step Structures::skip() {
-  SourceItem& it = run_.item;
+  SourceItem& it = item_;
   if (endOfInput() || isProcedureEnd(it)) return resumeEnclosing();
   if (it.subtype != 'J') {
     pass();
   } else if (isStructureStart(it)) {
     ++skipDepth_;
-    run_.sentence.clearPendingLabel();
+    sentence_.clearPendingLabel();
   } else if (isEndKeyword(it) && --skipDepth_ == 0) {
     fetch();
     return resumeEnclosing();
@@ -496,7 +508,7 @@ Structures::Step Structures::skip() {
   fetch();
   // The target a passed-over QUIT names (its first word) is no label for a later structure.
   if (skipQuit_) {
-    run_.sentence.clearPendingLabel();
+    sentence_.clearPendingLabel();
     if (it.type == 'W' || it.type == 'P') skipQuit_ = false;
   }
   return Step::Skip;
@@ -505,13 +517,13 @@ Structures::Step Structures::skip() {
 // QUIT: the first word after it may name the POSIT to leave; the jump goes to that POSIT's
 // ADMIT part.
 void Structures::quit() {
-  SourceItem& it = run_.item;
-  ProcedureState& p = run_.procedures.state;
-  Emitter& e = run_.emitter;
+  SourceItem& it = item_;
+  ProcedureState& p = procedures_.state;
+  Emitter& e = emitter_;
   // The scan alone: only fetchItem clears the Subtype, so the items passed on here keep the
   // Subtype the QUIT keyword left ("J") until the word is classified.
   for (;;) {
-    run_.scanner.scanItem();
+    scanner_.scanItem();
     if (it.type == 'W' || it.type == 'P' || endOfInput()) break;
     pass();
   }
@@ -521,7 +533,7 @@ void Structures::quit() {
     p.quitLabel[0] = '-';
     fetch();
   } else if (it.type == 'W' || it.type == 'P') {
-    run_.scanner.classifyItem();
+    scanner_.classifyItem();
   }
   kept_ = it;
   bool anyPosit = trimmed(p.quitLabel, sizeof p.quitLabel).empty();

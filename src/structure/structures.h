@@ -9,7 +9,12 @@
 
 namespace qm {
 
-class Run;
+class Diagnostics;
+class Emitter;
+class Formatter;
+class Procedures;
+class Scanner;
+class SentenceState;
 
 inline constexpr unsigned kStackLevels = 36;
 
@@ -47,7 +52,7 @@ enum ResumeState : std::uint32_t {
 
 class Structures {
  public:
-  explicit Structures(Run& run);
+  Structures(Diagnostics& diagnostics, Emitter& emitter, Formatter& formatter, SourceItem& item, Procedures& procedures, Scanner& scanner, SentenceState& sentence);
 
   // Entered from a procedure body with a structure-start keyword current; returns when the
   // outermost structure of the nest is complete.
@@ -93,7 +98,13 @@ class Structures {
   void saveKeyword();
   void restoreKeyword();
 
-  Run& run_;
+  Diagnostics& diagnostics_;
+  Emitter& emitter_;
+  Formatter& formatter_;
+  SourceItem& item_;
+  Procedures& procedures_;
+  Scanner& scanner_;
+  SentenceState& sentence_;
   std::uint32_t part_ = 0;      // resume state of the top level's part now being translated
   std::uint32_t skipDepth_ = 0; // structures open inside a skipped one
   bool skipQuit_ = false;       // a skipped QUIT's target word is still to come

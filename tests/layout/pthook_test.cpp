@@ -256,7 +256,7 @@ TEST(PtHookCollector, UsageOfTheRecordIsItsMembers) {
 // and the place; the structure being collected is marked when its 01 item is a group.
 TEST(PtHookCollector, UnexpandedCopyMarksItsRecord) {
   HookFeed feed;
-  feed.run().options.copyPath = {"books"};
+  feed.run().layoutContext.settings.copyPathGiven = true;  // as -I books gives it
   feed.run().notes.unexpanded({"CUSTADDR", "lib/CUST.cpy", 12, "COPYBOOK CUSTADDR NOT FOUND"});
   feed.send("01 R");
   feed.send("05 A PIC X");

@@ -146,7 +146,7 @@ TEST(Listing, TheStructuresNotesReachTheListingAndThePage) {
   m.options.htmlFile = "T.html";
   qm::Run& run = m.start();
   qm::layout::LayoutOptions options;
-  options.start(run);
+  options.start(run.layoutContext);
   auto table = tableOf({Item(1, "REC"), Item(5, "A", 'C', 4)});
   const std::string words[] = {"01", "REC", "05", "A", "PIC", "X(4)"};
   char fields[6][30];
@@ -156,14 +156,14 @@ TEST(Listing, TheStructuresNotesReachTheListingAndThePage) {
     w[i] = fields[i];
   }
   qm::layout::RecordNotes notes;
-  options.added(run, notes, 0, w, 2);
-  options.added(run, notes, 1, w + 2, 4);
+  options.added(run.layoutContext, notes, 0, w, 2);
+  options.added(run.layoutContext, notes, 1, w + 2, 4);
   options.apply(*table, qm::layout::layOutValues(*table));
   notes.add("T.CBL", 3, "COPYBOOK X NOT FOUND");
-  options.exportStructure(run, *table, notes);
+  options.exportStructure(run.layoutContext, *table, notes);
   notes.clear();
-  options.exportStructure(run, *table, notes);  // the same structure again, now without notes
-  options.finish(run);
+  options.exportStructure(run.layoutContext, *table, notes);  // the same structure again, now without notes
+  options.finish(run.layoutContext);
 
   const std::string& listing = m.memory.files["T.LST"];
   EXPECT_NE(listing.find("RECORD REC, 4 BYTES (X'4'), 2 ITEMS, INCOMPLETE\n"

@@ -123,14 +123,14 @@ namespace {
 
 // Hooks that trace the call and then change the table.
 int scribbleHook(qm::Run& run, void* const* params, std::size_t count) {
-  qm::hookDumpModule(run, params, count);
+  qm::hookDumpModule(&run.hookdump, params, count);
   auto* table = static_cast<unsigned char*>(params[0]);
   std::memset(table + qm::kHookHeadSize, 'Z', qm::kHookEntries * qm::kHookEntrySize);
   qm::putBigEndian(table, 999999, 4);  // EntryCount
   return 7;
 }
 int limitHook(qm::Run& run, void* const* params, std::size_t count, std::uint32_t limit) {
-  qm::hookDumpModule(run, params, count);
+  qm::hookDumpModule(&run.hookdump, params, count);
   qm::putBigEndian(static_cast<unsigned char*>(params[0]) + 4, limit, 4);
   return 0;
 }

@@ -101,7 +101,7 @@ TEST(HookDump, CountAboveTheTableListsItsEntriesOnly) {
   qm::HookTable& t = s.run->batcher.table;
   t.setEntryCount(70000);
   void* params[] = {t.bytes};
-  EXPECT_EQ(qm::hookDumpModule(*s.run, params, 1), 0);
+  EXPECT_EQ(qm::hookDumpModule(&s.run->hookdump, params, 1), 0);
   auto calls = s.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].count, 70000);

@@ -175,8 +175,8 @@ TEST_F(ModulesTest, SiteFollowsLaterDefinitions) {
 }
 
 TEST_F(ModulesTest, OtherRunTimeErrors) {
-  EXPECT_EQ(endCode([](qm::Run& r) { qm::missingFileError(r); }), 13);
-  EXPECT_EQ(endCode([](qm::Run& r) { qm::moduleLoadError(r, "PTHOOK"); }), 198);
+  EXPECT_EQ(endCode([](qm::Run& r) { qm::missingFileError(r.console, r.files); }), 13);
+  EXPECT_EQ(endCode([](qm::Run& r) { qm::moduleLoadError(r.console, "PTHOOK"); }), 198);
   EXPECT_EQ(out.str(),
             "\nRun time error number: 013\n"
             "\nFailed to load program PTHOOK\nRun time error number: 198\n");

@@ -8,7 +8,7 @@
 
 #include "driver/run.h"
 #include "output/hook_table.h"
-#include "output/srchook.h"
+#include "hooks/srchook.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ class HookRun {
  private:
   void call() {
     void* params[] = {table_.bytes};
-    EXPECT_EQ(qm::srcHookModule(*run_, params, 1), 0);
+    EXPECT_EQ(qm::srcHookModule(run_->srchook.get(), params, 1), 0);
   }
   qm::MemoryFiles mem_;
   qm::FileSystem files_;

@@ -103,7 +103,7 @@ TEST(DivisionRecognition, AreaAItemGoesOutAsLineBreakThenAtColumnEight) {
 namespace {
 // Traces the call, then shows the item that made the batcher deliver.
 int peekHook(qm::Run& run, void* const* params, std::size_t count) {
-  qm::hookDumpModule(run, params, count);
+  qm::hookDumpModule(&run.hookdump, params, count);
   const qm::SourceItem& it = run.item;
   run.console.display(std::string("DELIVERED BY ") + it.type + it.subtype + "[" + it.mark + "] " +
                       std::to_string(it.size) + " " + std::to_string(it.outputColumn) + " " +

@@ -14,14 +14,14 @@ using namespace qmtest;
 
 namespace {
 
-int callSubstr(qm::Run& run, const char* source, std::int32_t sourcePos, std::int32_t length,
+int callSubstr(qm::Run&, const char* source, std::int32_t sourcePos, std::int32_t length,
                char* target, std::int32_t targetPos) {
   unsigned char sp[4], len[4], tp[4];
   qm::putSigned32(sp, sourcePos);
   qm::putSigned32(len, length);
   qm::putSigned32(tp, targetPos);
   void* params[] = {const_cast<char*>(source), sp, len, target, tp};
-  return qm::substrModule(run, params, 5);
+  return qm::substrModule(nullptr, params, 5);
 }
 
 TEST(Substr, ReplacesTheTargetFromItsPositionAndNothingElse) {
@@ -44,7 +44,7 @@ TEST(Substr, ReplacesTheTargetFromItsPositionAndNothingElse) {
     EXPECT_EQ(std::memcmp(before, target, sizeof target), 0) << sp << " " << len << " " << tp;
   }
   void* few[] = {target};
-  EXPECT_EQ(qm::substrModule(run, few, 1), 0);
+  EXPECT_EQ(qm::substrModule(nullptr, few, 1), 0);
 }
 
 // A hook that watches the stack depth at every batch.

@@ -7,12 +7,14 @@
 // never split by a line break; a group too long for its line is continued by the COBOL
 // rules, which the source reader of this system joins back into the same logical line, so
 // that writing the output through SRCHOOK again gives the same file.
-#include "output/srchook.h"
+#include "hooks/srchook.h"
 
 #include <cstring>
 #include <string>
 
-#include "driver/run.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "scan/source_item.h"
 #include "output/hook_table.h"
 #include "runtime/modules.h"
 
@@ -37,7 +39,9 @@ bool isQuote(char c) { return c == '"' || c == '\''; }
 
 struct SrcHookState {
   OutputFile file;
-  Console* console = nullptr;
+  Console* console;
+  FileSystem& files;
+  const SourceItem& item;
   bool started = false;
   std::uint32_t linesWritten = 0;
 
@@ -58,7 +62,10 @@ struct SrcHookState {
   std::uint32_t cutSize = 0;
   char cutText[30];
 
-  SrcHookState() { std::memset(line, ' ', sizeof line); }
+  SrcHookState(Console& console, FileSystem& files, const SourceItem& item)
+      : console(&console), files(files), item(item) {
+    std::memset(line, ' ', sizeof line);
+  }
   ~SrcHookState() {
     finishLayout();
     file.close();
@@ -247,8 +254,9 @@ struct SrcHookState {
 };
 
 void SrcHookStateDeleter::operator()(SrcHookState* p) const { delete p; }
-std::unique_ptr<SrcHookState, SrcHookStateDeleter> makeSrcHookState() {
-  return std::unique_ptr<SrcHookState, SrcHookStateDeleter>(new SrcHookState);
+std::unique_ptr<SrcHookState, SrcHookStateDeleter> makeSrcHookState(Console& console, FileSystem& files,
+                                                                    const SourceItem& item) {
+  return std::unique_ptr<SrcHookState, SrcHookStateDeleter>(new SrcHookState(console, files, item));
 }
 
 namespace {
@@ -357,14 +365,13 @@ void writeItem(SrcHookState& s, const HookEntryView& e) {
 
 }  // namespace
 
-int srcHookModule(Run& run, void* const* params, std::size_t count) {
-  if (count < 1 || !params[0] || !run.srchook) return 0;
-  SrcHookState& s = *run.srchook;
-  s.console = &run.console;
+int srcHookModule(void* state, void* const* params, std::size_t count) {
+  if (count < 1 || !params[0] || !state) return 0;
+  SrcHookState& s = *static_cast<SrcHookState*>(state);
   HookTable& table = *static_cast<HookTable*>(params[0]);
   if (!s.started) {
     s.started = true;
-    if (!s.file.open(run.files, kFileName)) fileWriteError(run, kFileName);
+    if (!s.file.open(s.files, kFileName)) fileWriteError(*s.console, kFileName);
   }
   std::uint32_t entries = table.entryCount();
   char firstType = static_cast<char>(table.entry(1)[hookentry::kType]);
@@ -377,7 +384,7 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
   if (firstType == '$' && entries == 1) {
     s.finishLayout();
     s.file.flush();  // the last call: nothing may stay unwritten
-    if (s.file.failed()) fileWriteError(run, kFileName);
+    if (s.file.failed()) fileWriteError(*s.console, kFileName);
     return 0;
   }
 
@@ -390,8 +397,8 @@ int srcHookModule(Run& run, void* const* params, std::size_t count) {
   // A batch ends with its sentence's full stop, unless the batch was delivered because it
   // was full (the current item then is the sentence's next item, not the full stop) or the
   // end of input closed it (the next call tells).
-  s.pendingStop = entries < table.effectiveBatchLimit() || run.item.type == '.';
-  if (s.file.failed()) fileWriteError(run, kFileName);
+  s.pendingStop = entries < table.effectiveBatchLimit() || s.item.type == '.';
+  if (s.file.failed()) fileWriteError(*s.console, kFileName);
   return 0;
 }
 

@@ -1,8 +1,7 @@
-#include "output/hookdump.h"
+#include "hooks/hookdump.h"
 
 #include <charconv>
 
-#include "driver/run.h"
 #include "output/hook_table.h"
 #include "runtime/modules.h"
 
@@ -37,11 +36,11 @@ constexpr const char* kTraceFile = "HOOKDUMP.TXT";
 
 }  // namespace
 
-int hookDumpModule(Run& run, void* const* params, std::size_t count) {
-  HookDumpState& s = run.hookdump;
+int hookDumpModule(void* state, void* const* params, std::size_t count) {
+  HookDumpState& s = *static_cast<HookDumpState*>(state);
   if (count < 1 || params[0] == nullptr) return 0;
   // A trace that cannot be written ends the run as every other output does (error 030).
-  if (s.calls == 0 && !s.file.open(run.files, kTraceFile)) fileWriteError(run, kTraceFile);
+  if (s.calls == 0 && !s.file.open(s.files, kTraceFile)) fileWriteError(s.console, kTraceFile);
   ++s.calls;
 
   const unsigned char* table = static_cast<const unsigned char*>(params[0]);
@@ -60,7 +59,7 @@ int hookDumpModule(Run& run, void* const* params, std::size_t count) {
     appendEntry(out, i, HookEntryView{table + kHookHeadSize + kHookEntrySize * (i - 1)});
   s.file.writeRaw(out);
   if (table[kHookHeadSize + hookentry::kType] == '$') s.file.flush();  // the last call: nothing may stay unwritten
-  if (s.file.failed()) fileWriteError(run, kTraceFile);
+  if (s.file.failed()) fileWriteError(s.console, kTraceFile);
   return 0;
 }
 

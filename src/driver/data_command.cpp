@@ -1,4 +1,4 @@
-#include "data/data_command.h"
+#include "driver/data_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

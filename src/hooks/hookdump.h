@@ -9,9 +9,14 @@
 
 namespace qm {
 
-class Run;
+class Console;
+class FileSystem;
 
 struct HookDumpState {
+  HookDumpState(Console& console, FileSystem& files) : console(console), files(files) {}
+
+  Console& console;
+  FileSystem& files;
   OutputFile file;
   std::uint32_t calls = 0;
   std::string text;         // one call's lines, reused from call to call
@@ -22,6 +27,6 @@ struct HookDumpState {
 //   <i>\t<Type>\t<Subtype>\t<Mark>\t<Size>\t<InputColumn>\t<OutputColumn>\t<Indent>\t<Text>
 // for entries 1 to min(EntryCount, 500), with LF line ends. Returns 0; a trace that cannot be
 // written ends the run with run-time error 030.
-int hookDumpModule(Run& run, void* const* params, std::size_t count);
+int hookDumpModule(void* state, void* const* params, std::size_t count);
 
 }  // namespace qm
