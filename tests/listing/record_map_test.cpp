@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(RecordMap, RowsForAlternativesAndOverlaps) {
-  using S = ViewSpec;
+  using S = ViewRow;
   struct Case {
     const char* what;
-    std::vector<ViewSpec> items;
+    std::vector<ViewRow> items;
     std::vector<std::pair<int, int>> rowAndBand;
   } cases[] = {
       {"a REDEFINES group and its members get a row, members in band 1",

@@ -9,7 +9,7 @@
 
 namespace qmtest {
 
-struct ViewSpec {
+struct ViewRow {
   std::string level;
   std::string name;
   int parent;  // -1 for the record's own entry
@@ -23,19 +23,19 @@ struct ViewSpec {
   std::string picture = "";
 };
 
-// A record of `specs`; every entry from `file` (an index into `files`), line 10 onwards.
-inline qm::layout::RecordView viewOf(const std::vector<ViewSpec>& specs,
+// A record of `items`; every entry from `file` (an index into `files`), line 10 onwards.
+inline qm::layout::RecordView viewOf(const std::vector<ViewRow>& items,
                                      const std::vector<std::string>* files = nullptr,
                                      int file = -1) {
   qm::layout::RecordView v;
-  v.name = specs.empty() ? "" : specs[0].name;
-  v.size = specs.empty() ? 0 : specs[0].size;
-  v.count = static_cast<int>(specs.size());
+  v.name = items.empty() ? "" : items[0].name;
+  v.size = items.empty() ? 0 : items[0].size;
+  v.count = static_cast<int>(items.size());
   v.files = files;
   v.mainFile = "PROG.CBL";
   v.rules = "classic";
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const ViewSpec& s = specs[i];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ViewRow& s = items[i];
     qm::layout::ViewItem it;
     it.level = s.level;
     it.name = s.name;
