@@ -81,6 +81,11 @@ TEST(DefaultUsages, AsMfWhereTheOriginalRulesSayNothing) {
       {{"05 A COMP-1", "10 A1", "10 A2"}, ""},
       // Level 66 spans what it renames.
       {{"05 A PIC X(3)", "05 B PIC S9(4) COMP-5", "66 C RENAMES A THRU B"}, ""},
+      // ... and takes no usage from the group before it (a COMP-2 or COMP-1 item that is a
+      // group, or such a group's member, once made the RENAMES a float of its own after them).
+      {{"05 A COMP-2", "10 A1", "66 C RENAMES A"}, ""},
+      {{"05 A", "10 A1 COMP-1", "66 C RENAMES A"}, ""},
+      {{"05 A COMP-3", "10 A1 PIC S9(5)", "66 C RENAMES A1"}, ""},
       // Decided: where the original rules define the size, theirs stands (README "Record
       // layouts"): one binary table, signed or not; SYNC as 4 or 8 bytes; no byte for the
       // point of BLANK WHEN ZERO.
