@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from the example
 programs, the shipped vocabulary and small cases of the kinds the tests use.
-Run from the project's folder: python3 fuzz/make_seeds.py"""
+Run from the project's folder: python3 fuzz/make_seeds.py [TARGET]... (every target without
+one; the corpora of the other targets also hold the inputs fuzzing found)."""
 import glob
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLE = open(os.path.join(ROOT, "data", "STRTABLE.TXT"), "rb").read()
@@ -181,10 +183,44 @@ def layout_seeds():
         put("fuzz_layout", "random-%02d" % i, bytes([i & 7]) + bytes(rnd.randrange(256) for _ in range(3 * rnd.randint(5, 700))))
 
 
-run_seeds()
-cobpic_seeds()
-format_seeds()
-command_line_seeds()
-files_seeds()
-copybook_seeds()
-layout_seeds()
+def data_seeds():
+    cust = open(os.path.join(ROOT, "examples", "CUSTREC.CPY"), "rb").read()
+    dat = open(os.path.join(ROOT, "examples", "CUSTREC.DAT"), "rb").read()
+    whens = b"W CUST-TYPE=R:CUST-RETAIL\nW CUST-TYPE=T:CUST-TRADE\n"
+
+    def seed(name, b0, b1, b2, n, text, data, choices=b""):
+        put("fuzz_data", name, bytes([b0, b1, b2, n]) + len(data).to_bytes(2, "little") +
+            text + b"\0" + data + choices)
+
+    ibm = 1 << 3
+    # The example customer file under ibm: every output, the REDEFINES choices.
+    seed("cust-csv-json", ibm, 0 << 5, 1, 0, cust, dat, whens)
+    seed("cust-check", ibm, 1 << 5, 2, 0, cust, dat, b"R CUST-DETAIL=CUST-TRADE\n")
+    seed("cust-dump", ibm, 2 << 5, 0, 0, cust, dat, whens)
+    seed("cust-range", ibm, 3 << 5, 3 << 4 | 4, 0x3A, cust, dat, b"C cust-rec\n")
+    # Every usage and clause the reader decodes, in ASCII and EBCDIC files, in each format.
+    usages = source(["01  U.", "    05  Z PIC S9(3).", "    05  ZL PIC S9(3) SIGN LEADING SEPARATE.",
+                     "    05  P PIC S9(5)V99 COMP-3.", "    05  B2 PIC 9(4) COMP.",
+                     "    05  B5 PIC S9(9) COMP-5.", "    05  BX PIC 9(5) COMP-X.",
+                     "    05  F1 COMP-1.", "    05  F2 COMP-2.", "    05  SC PIC 9(3)PP.",
+                     "    05  N PIC N(2).", "    05  E PIC ZZ9.99-.", "    05  C PIC 99.",
+                     "    05  T OCCURS 1 TO 3 DEPENDING ON C.", "        10  TV PIC X(2)."])
+    for fmt in range(5):
+        data = bytes(range(48, 48 + 60))
+        if fmt in (1, 2, 3):
+            rec = len(data).to_bytes(2, "big") + b"\0\0" + data
+            data = (len(rec) + 4).to_bytes(2, "big") + b"\0\0" + rec if fmt == 2 else rec
+        elif fmt == 4:
+            data = data[:30] + b"\n" + data[30:] + b"\r\n"
+        seed("usages-%d" % fmt, fmt, 0, 1, 0, usages, data)
+        seed("usages-ibm-%d" % fmt, fmt | ibm, 4 << 5 | 11, 2, 0, usages, bytes(b ^ 0xC0 for b in data))
+    seed("usages-gnucobol-ibm", 2 << 3, 5 << 5, 0, 0x21, usages, bytes(range(256)))
+    seed("program", 0x80 | 0x20, 7 << 5, 0, 0, source(["IDENTIFICATION DIVISION.", "PROGRAM-ID. P.",
+         "DATA DIVISION.", "WORKING-STORAGE SECTION."]) + usages.lower(), bytes(120))
+
+
+TARGETS = {"fuzz_run": run_seeds, "fuzz_cobpic": cobpic_seeds, "fuzz_format": format_seeds,
+           "fuzz_command_line": command_line_seeds, "fuzz_files": files_seeds,
+           "fuzz_copybooks": copybook_seeds, "fuzz_layout": layout_seeds, "fuzz_data": data_seeds}
+for target in sys.argv[1:] or TARGETS:
+    TARGETS[target]()

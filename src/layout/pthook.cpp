@@ -656,7 +656,8 @@ class Hook {
     describeEntry(std::span<const std::string_view>(s_.wordViews, static_cast<std::size_t>(n)), d);
     Usage inForce = Usage::Unset;
     bool separate = false;
-    if (s_.inheritedDepth > 0) {
+    // A level 66 is a member of no group: it takes no usage or sign from the one before it.
+    if (s_.inheritedDepth > 0 && level != 66) {
       inForce = s_.inherited[s_.inheritedDepth - 1].usage;
       separate = s_.inherited[s_.inheritedDepth - 1].signSet && s_.inherited[s_.inheritedDepth - 1].separate;
     }

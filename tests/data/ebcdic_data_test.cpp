@@ -70,6 +70,21 @@ TEST(EbcdicData, EveryStorageFormDecodesToItsValue) {
   EXPECT_EQ(r.errors, "");
 }
 
+// Every sign of the mainframe's packed and zoned decimals: A, C, E and F positive, B and D
+// negative, in the packed sign nibble and in the zoned sign zone alike.
+TEST(EbcdicData, EverySignNibbleAndZone) {
+  const std::vector<std::string> rec = {"01 R.", "   05 P PIC S9(3) COMP-3.", "   05 Z PIC S9(2)."};
+  std::string data, expected = "P,Z\n";
+  for (const char* sign : {"A", "B", "C", "D", "E", "F"}) {
+    data += hexBytes(std::string("123") + sign + "F4" + sign + "5");
+    const bool negative = *sign == 'B' || *sign == 'D';
+    expected += std::string(negative ? "-123,-45" : "123,45") + "\n";
+  }
+  const auto r = runData(rec, data, {"--rules", "ibm", "--csv", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.console, expected);
+}
+
 TEST(EbcdicData, JsonKeepsNumbersBareAndTextQuoted) {
   const auto r = runData({"01 R.", "   05 A PIC X(2).", "   05 B PIC S9(3)V9 COMP-3."},
                          hexBytes("C17F 01234D"), {"--rules", "ibm", "--jsonl", "-"});

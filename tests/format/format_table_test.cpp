@@ -113,8 +113,8 @@ TEST_F(FormatTableTest, TreeIsBuiltFromTheStableKeyOrder) {
 // Keys compare as padded character codes, as written first. A word that holds a lower-case
 // letter and finds no key as written is looked up in upper case (COBOL words are
 // case-insensitive), its text kept as written; a lower-case key the vocabulary holds still
-// matches as written. (Where the strict reading compares in one case only, this is the
-// decided reading of the vocabulary half of issue 16.)
+// matches as written. decided: words in any case (issue 16, its vocabulary half), where the
+// strict reading compares in one case only.
 TEST_F(FormatTableTest, KeysCompareAsWrittenThenInUpperCase) {
   load({record(' ', "PICTURE", 'T'), record(' ', "PIC", 'S'), record(' ', "PIC-X", 'U'),
         record(' ', "pic", 'l'), record('P', "MOVE", 'V', "  ", "02", "MV"),

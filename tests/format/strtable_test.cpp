@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/corpus.h"
 #include "support/harness.h"
 
 namespace {
@@ -166,9 +167,8 @@ TEST_F(ShippedTable, DollarLinesSwitchKeywordsOnAndOff) {
 // word. Embedded SQL is the exception the README names: its SELECT needs a "$" line.
 TEST_F(ShippedTable, CorpusProgramsHoldNoStructureKeywords) {
   namespace fs = std::filesystem;
-  const char* given = std::getenv("QUILLMAP_CORPUS");  // default: beside the project
-  fs::path corpus = given ? fs::path(given) : fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+  const fs::path corpus = qmtest::corpusRoot();
+  QM_REQUIRE_CORPUS(corpus);
   int programs = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
     std::string ext = entry.path().extension().string();

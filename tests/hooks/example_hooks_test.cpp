@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;
@@ -295,14 +296,13 @@ TEST_F(XrefHook, AgreesWithHookDumpOnRealPrograms) {
   std::vector<fs::path> programs;
   for (const auto& entry : fs::directory_iterator(fs::path(QUILLMAP_SOURCE_DIR) / "examples"))
     if (entry.path().extension() == ".CBL") programs.push_back(entry.path());
-  const char* given = std::getenv("QUILLMAP_CORPUS");
-  const fs::path corpus = given ? fs::path(given) : fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (fs::exists(corpus))
-    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-      std::string ext = entry.path().extension().string();
-      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-      if (entry.is_regular_file() && ext == ".CBL") programs.push_back(entry.path());
-    }
+  const fs::path corpus = qmtest::corpusRoot();
+  QM_REQUIRE_CORPUS(corpus);
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (entry.is_regular_file() && ext == ".CBL") programs.push_back(entry.path());
+  }
   std::sort(programs.begin(), programs.end());
   ASSERT_GE(programs.size(), 10u);
   unsigned long references = 0;

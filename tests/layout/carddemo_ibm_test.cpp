@@ -10,20 +10,18 @@
 #include <regex>
 #include <string>
 
+#include "support/corpus.h"
 #include "support/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() {
-  const char* given = std::getenv("QUILLMAP_CORPUS");
-  return given ? fs::path(given) : fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
+fs::path corpus() { return qmtest::corpusRoot(); }
 
 TEST(CardDemoIbm, StatedRecordLengthsAgreeOrAreMarked) {
   const fs::path root = corpus() / "carddemo";
-  if (!fs::is_directory(root)) GTEST_SKIP() << "no CardDemo corpus at " << root.string();
+  QM_REQUIRE_CORPUS(root);
   static const std::regex stated(R"((?:RECLN *=? *|Record Length: *)(\d+))", std::regex::icase);
   static const std::regex sizeLine(R"(^   (\S+) +Structure \(Max\) size is +(\d+)$)");
   int agree = 0, marked = 0;

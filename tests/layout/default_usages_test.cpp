@@ -56,7 +56,8 @@ TEST(DefaultUsages, AsMfWhereTheOriginalRulesSayNothing) {
     std::vector<std::string> entries;
     const char* classic;  // item 1 as "kind usage size at offset"; "" for the same as mf
   } rows[] = {
-      // The original rules do not define these: sized as mf sizes them.
+      // decided: mend 7 of the original rules, the usages they do not define are sized as mf
+      // sizes them.
       {{"05 A PIC 9(4) BINARY"}, ""},
       {{"05 A PIC S9(9) COMP-4"}, ""},
       {{"05 A PIC S9(4) COMP-5"}, ""},
@@ -75,13 +76,18 @@ TEST(DefaultUsages, AsMfWhereTheOriginalRulesSayNothing) {
       {{"05 A PIC 9(4)P COMP"}, ""},
       {{"05 A PIC N(4)"}, ""},
       {{"05 A PIC X(3) USAGE COMP"}, ""},
-      // A group's usage is its members'.
+      // decided: mend 8 of the original rules, a group's usage is its members'.
       {{"05 A COMP-3", "10 A1 PIC S9(5)", "10 A2 PIC 9(3)"}, ""},
       {{"05 A SIGN LEADING SEPARATE", "10 A1 PIC S9(5)", "10 A2 PIC 9(3)"}, ""},
       {{"05 A COMP-1", "10 A1", "10 A2"}, ""},
-      // Level 66 spans what it renames.
+      // decided: mend 9 of the original rules, level 66 spans what it renames.
       {{"05 A PIC X(3)", "05 B PIC S9(4) COMP-5", "66 C RENAMES A THRU B"}, ""},
-      // Decided: where the original rules define the size, theirs stands (README "Record
+      // ... and takes no usage from the group before it (a COMP-2 or COMP-1 item that is a
+      // group, or such a group's member, once made the RENAMES a float of its own after them).
+      {{"05 A COMP-2", "10 A1", "66 C RENAMES A"}, ""},
+      {{"05 A", "10 A1 COMP-1", "66 C RENAMES A"}, ""},
+      {{"05 A COMP-3", "10 A1 PIC S9(5)", "66 C RENAMES A1"}, ""},
+      // decided: where the original rules define the size, theirs stands (README "Record
       // layouts"): one binary table, signed or not; SYNC as 4 or 8 bytes; no byte for the
       // point of BLANK WHEN ZERO.
       {{"05 A PIC 9(7) COMP"}, "binary BINARY 4 at 0"},

@@ -1,9 +1,12 @@
 // The GnuCOBOL rules against the compiler: random record structures are compiled with GnuCOBOL
-// (`cobc -std=mf` for `--rules mf`, `cobc -std=ibm` for `--rules gnucobol-ibm`) into small
+// (`cobc -std=mf` for `--rules mf` and for the default rules, `cobc -std=ibm` for
+// `--rules gnucobol-ibm`) into small
 // programs that print every item's offset (a C helper gets the record and the item by
 // reference) and length. The same structures are laid out by the engine from their words, and
 // the same programs are read by the whole tool with those rules and `--json`. Skipped where
-// cobc is not installed.
+// cobc is not installed. The default rules part from the mf dialect where the original rules
+// define a size of their own; records that hold such an entry are left out by the name of the
+// difference and counted, and every other record must agree; their SYNC clauses are taken out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,6 +83,98 @@ const char* divergence(const qmtest::GeneratedRecord& rec, const qm::RecordLayou
   return disturbed(subtreeEnd(j)) ? kOdoRunTimeAddress : nullptr;
 }
 
+// The picture string of an entry's text (upper case), or "".
+std::string pictureOf(const std::string& upper) {
+  for (const char* key : {" PIC ", " PICTURE "}) {
+    const std::size_t at = upper.find(key);
+    if (at == std::string::npos) continue;
+    const std::size_t start = at + std::string_view(key).size();
+    return upper.substr(start, upper.find(' ', start) - start);
+  }
+  return "";
+}
+
+// The 9s of a picture (repeat counts expanded), not its Ps.
+int digitsOf(const std::string& picture) {
+  int digits = 0;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    if (picture[i] != '9') continue;
+    if (i + 1 < picture.size() && picture[i + 1] == '(') {
+      digits += std::atoi(picture.c_str() + i + 2);
+      i = picture.find(')', i);
+    } else {
+      ++digits;
+    }
+  }
+  return digits;
+}
+
+bool binaryUsageWord(const std::string& upper) {
+  for (const char* w : {" COMP", " COMPUTATIONAL", " BINARY", " COMP-4", " COMP-5",
+                        " COMPUTATIONAL-4", " COMPUTATIONAL-5"})
+    for (std::size_t at = upper.find(w); at != std::string::npos; at = upper.find(w, at + 1)) {
+      const std::size_t end = at + std::string_view(w).size();
+      if (end == upper.size() || upper[end] == ' ') return true;
+    }
+  return false;
+}
+
+bool anyUsageWord(const std::string& upper) {
+  return upper.find(" COMP") != std::string::npos || upper.find(" BINARY") != std::string::npos ||
+         upper.find(" PACKED") != std::string::npos || upper.find(" DISPLAY") != std::string::npos ||
+         upper.find(" INDEX") != std::string::npos || upper.find(" POINTER") != std::string::npos ||
+         upper.find(" FLOAT") != std::string::npos;
+}
+
+// Where the default rules part from `cobc -std=mf` by the original rules' definition, the
+// difference a record holds, or null: SYNC anywhere; BLANK WHEN ZERO on a picture with
+// decimal places (a V or a leading P); an unsigned binary of 7 or 12 digits, by its own usage
+// or its group's.
+const char* classicDifference(const qmtest::GeneratedRecord& rec) {
+  const int n = static_cast<int>(rec.entries.size());
+  std::vector<std::string> upper(n);
+  for (int k = 0; k < n; ++k) {
+    upper[k] = rec.entries[k].text;
+    for (char& c : upper[k]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (int k = 0; k < n; ++k)
+    if (upper[k].find(" SYNC") != std::string::npos) return "classic-sync";
+  for (int k = 0; k < n; ++k) {
+    const std::string pic = pictureOf(upper[k]);
+    if (upper[k].find(" BLANK ") != std::string::npos &&
+        (pic.find('V') != std::string::npos || (!pic.empty() && pic[0] == 'P')))
+      return "classic-blank-when-zero-decimals";
+    if (pic.empty() || pic[0] == 'S' || pic.find('9') == std::string::npos) continue;
+    const int digits = digitsOf(pic);
+    if (digits != 7 && digits != 12) continue;
+    bool binary = binaryUsageWord(upper[k]);
+    if (!anyUsageWord(upper[k]))
+      // The usage of the nearest enclosing group that gives one.
+      for (int a = k - 1, level = rec.entries[k].level; a >= 0; --a) {
+        if (rec.entries[a].level >= level || rec.entries[a].level == 66) continue;
+        level = rec.entries[a].level;
+        if (anyUsageWord(upper[a])) {
+          binary = binaryUsageWord(upper[a]);
+          break;
+        }
+      }
+    if (binary) return "classic-unsigned-binary-7-or-12-digits";
+  }
+  return nullptr;
+}
+
+// The record without its SYNC clauses, for the default rules (whose SYNC is the original
+// rules' own, not the compiler's).
+void dropSync(qmtest::GeneratedRecord& rec) {
+  for (auto& e : rec.entries)
+    for (const char* word : {" SYNCHRONIZED", " synchronized", " SYNC", " sync"})
+      for (std::size_t at = e.text.find(word); at != std::string::npos; at = e.text.find(word, at)) {
+        const std::size_t end = at + std::string_view(word).size();
+        if (end == e.text.size() || e.text[end] == ' ') e.text.erase(at, end - at);
+        else at = end;
+      }
+}
+
 bool haveCobc() { return std::system("command -v cobc >/dev/null 2>&1") == 0; }
 
 struct Observed {
@@ -144,7 +239,7 @@ class DialectDiff : public ::testing::TestWithParam<const char*> {};
 TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   if (!haveCobc()) GTEST_SKIP() << "cobc (GnuCOBOL) not found: the differential test is skipped";
   const std::string dialect = GetParam();
-  const std::string standard = dialect == "gnucobol-ibm" ? "ibm" : dialect;  // cobc's -std
+  const std::string standard = dialect == "gnucobol-ibm" ? "ibm" : "mf";  // cobc's -std
   qm::LayoutRules rules;
   ASSERT_TRUE(qm::layoutRulesByName(dialect, rules));
 
@@ -161,6 +256,7 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
     for (int k = 0; k < kStructuresPerProgram; ++k) {
       int seed = p * kStructuresPerProgram + k + 1;
       batches[p].push_back(gen.generate(static_cast<std::uint64_t>(seed), k));
+      if (dialect == "classic") dropSync(batches[p].back());
     }
     std::ofstream(dir / ("p" + std::to_string(p) + ".cbl")) << programText(batches[p], p);
   }
@@ -179,6 +275,7 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   int compared = 0;
   int items = 0;
   std::map<std::string, int> excluded;
+  std::map<std::string, int> excludedRecords;  // the default rules: records left out
   std::vector<std::string> mismatches;
   for (int p = 0; p < programs; ++p) {
     std::ifstream rcFile(dir / ("p" + std::to_string(p) + ".rc"));
@@ -217,6 +314,13 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
 
     for (int r = 0; r < kStructuresPerProgram; ++r) {
       const auto& rec = batches[p][r];
+      if (dialect == "classic") {
+        if (const char* differs = classicDifference(rec)) {
+          ++excludedRecords[differs];
+          ++compared;
+          continue;
+        }
+      }
       const qmtest::json::Value* toolRecord = toolRecords.count(rec.name) ? toolRecords[rec.name] : nullptr;
       const std::vector<qmtest::json::Value>* toolList =
           toolRecord ? &toolRecord->get("items")->items : nullptr;
@@ -286,12 +390,14 @@ TEST_P(DialectDiff, EngineMatchesGnuCobolOnGeneratedStructures) {
   EXPECT_EQ(compared, kStructuresPerDialect);
   std::string left;
   for (const auto& [name, n] : excluded) left += " " + std::to_string(n) + " " + name + ";";
+  for (const auto& [name, n] : excludedRecords)
+    left += " " + std::to_string(n) + " records " + name + ";";
   std::printf("[ %s ] %d structures, %d items compared (engine), %d (quillmap --json), %zu"
               " mismatches; left out:%s\n",
               dialect.c_str(), compared, items, toolItems, mismatches.size(), left.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "gnucobol-ibm"),
+INSTANTIATE_TEST_SUITE_P(Dialects, DialectDiff, ::testing::Values("mf", "gnucobol-ibm", "classic"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)

@@ -52,7 +52,9 @@ TEST(PtHookIntake, ItemFieldsFromTheSentence) {
       {"05 PICTURE X(4)", item("05", "FILLER", {"C", "00004"})},
       {"05 USAGE COMP", item("05", "FILLER", {"G"})},
       {"05 FILLER PIC X", item("05", "FILLER", {"C", "00001"})},
-      {"5 A PIC X", item("05", "A", {"C", "00001"})},  // a one-digit level stands for 05
+      // decided: a one-digit level number stands for its two-digit form (a choice for input
+      // the original rules leave open).
+      {"5 A PIC X", item("05", "A", {"C", "00001"})},
       {"05 A PIC IS 9(4) COMP-3", item("05", "A", {"P", "00003", "0400"})},
       {"05 A PIC X(3) USAGE COMP", item("05", "A", {"C", "00003"})},
       {"05 A PIC 1(12)", item("05", "A", {"B", "00001", "1700"})},
@@ -63,7 +65,7 @@ TEST(PtHookIntake, ItemFieldsFromTheSentence) {
       {"05 A PIC 9(5) COMP-3", item("05", "A", {"P", "00003", "0500"})},
       {"05 A PIC 9(6) COMPUTATIONAL-3", item("05", "A", {"P", "00004", "0600"})},
       {"05 A PIC ZZ9.99", item("05", "A", {"C", "00006"})},
-      // Clauses beyond the twentieth word count.
+      // decided: clauses beyond the twentieth word count (the original rules read twenty).
       {many + " COMP SYNC OCCURS 3", item("05", "A", {"S", "00004", "0800", "00003"})},
       // A clause word that would come after the sentence's last counts as blank (a blank
       // count is 0, a blank picture is analysed as it stands).
@@ -76,12 +78,12 @@ TEST(PtHookIntake, ItemFieldsFromTheSentence) {
       {"05 A PIC IS", item("05", "A", {"D", "00000", "0000"})},
       {"05 A", item("05", "A", {"G"})},
       {"05", item("05", "", {"G"})},
-      // Keywords in any case; the name as written.
+      // decided: mend 6 of the original rules, keywords in any case; the name as written.
       {"05 acct-bal pic s9(7)v99 comp-3 occurs 12", item("05", "acct-bal", {"P", "00005", "0702", "00012"})},
       {"05 a Pic Is 9(4) Comp Sync", item("05", "a", {"S", "00004", "0400"})},
       {"05 b picture x(3) redefines a", item("05", "b", {"C", "00003", "    ", "     ", "Y ", "a"})},
-      // Decided departures from the original rules, which sized these as groups of 0 bytes
-      // or as DISPLAY: the usages they do not define are sized as --rules mf sizes them.
+      // decided: mend 7 of the original rules, which sized these as groups of 0 bytes or as
+      // DISPLAY: the usages they do not define are sized as --rules mf sizes them.
       {"05 A USAGE INDEX", item("05", "A", {"I", "00004"})},
       {"05 A COMP-1", item("05", "A", {"F", "00004"})},
       {"05 A COMP-2", item("05", "A", {"F", "00008"})},
@@ -97,8 +99,8 @@ TEST(PtHookIntake, ItemFieldsFromTheSentence) {
   for (const Case& c : cases) EXPECT_EQ(itemText(c.sentence), c.expected) << c.sentence;
 }
 
-// The original rules' digit table for COMP, signed and unsigned alike (Part of the rules
-// this system is built on); with SYNC 4 bytes up to 9 digits, else 8.
+// The original rules' digit table for COMP, signed and unsigned alike; with SYNC 4 bytes up to
+// 9 digits, else 8.
 TEST(PtHookIntake, DefaultBinarySizesByDigits) {
   const int bytes[18] = {1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8};
   for (int d = 1; d <= 18; ++d) {
@@ -116,6 +118,8 @@ TEST(PtHookIntake, DefaultBinarySizesByDigits) {
   }
 }
 
+// decided: counts that cannot be right are taken at the nearest value the rules can hold, each
+// said on the console (choices for input the original rules leave open).
 TEST(PtHookIntake, CountsThatCannotBeRight) {
   HookFeed feed;
   feed.send("05 A PIC X OCCURS N");

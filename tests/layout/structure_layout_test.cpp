@@ -81,7 +81,8 @@ TEST(StructureLayout, GroupsWithoutMembersAndElementaryTop) {
   EXPECT_EQ(layout({{1, "WS-X", 'C', 10}}), (std::vector<Placed>{{1, 10}}));
 }
 
-// Mend: the furthest position of a group must not be taken from an earlier group at the same
+// decided: mend 1 of the original rules (README "Mends of the original rules"), each group
+// keeps its own furthest position: it must not be taken from an earlier group at the same
 // depth. GnuCOBOL: G2 size 3, B2 at 3, C at 11, R size 11.
 TEST(StructureLayout, FurthestPositionBelongsToItsOwnGroup) {
   EXPECT_EQ(layout({{1, "R"},
@@ -99,7 +100,7 @@ TEST(StructureLayout, FurthestPositionBelongsToItsOwnGroup) {
                                  {1, 1}, {1, 1}, {3, 1}, {11, 1}}));
 }
 
-// Mend: a REDEFINES group spans all its members, also when the last one is a shorter
+// decided: mend 2 of the original rules, a REDEFINES group spans all its members, also when the last one is a shorter
 // REDEFINES (GnuCOBOL: G2 size 5, C at 7); a redefining group without members has size 0.
 TEST(StructureLayout, RedefiningGroupSpansAllMembers) {
   EXPECT_EQ(layout({{1, "R"},
@@ -114,7 +115,7 @@ TEST(StructureLayout, RedefiningGroupSpansAllMembers) {
             (std::vector<Placed>{{1, 5}, {1, 4}, {1, 0}, {5, 1}}));
 }
 
-// Mend: an elementary item with REDEFINES and its own OCCURS starts at its object and its
+// decided: mend 3 of the original rules, an elementary item with REDEFINES and its own OCCURS starts at its object and its
 // occurrences follow one another (GnuCOBOL: B at 1, C at 11).
 TEST(StructureLayout, RedefinesWithOwnOccurs) {
   auto t = tableOf({{1, "R"}, {5, "A", 'C', 10}, {5, "B", 'C', 2, 3, "A"}, {5, "C", 'C', 1}});
@@ -127,7 +128,8 @@ TEST(StructureLayout, RedefinesWithOwnOccurs) {
             (std::vector<Placed>{{1, 7}, {1, 3}, {1, 2}, {7, 1}}));
 }
 
-// Mend: the object is the nearest preceding item of that name at the same level
+// decided: mend 4 of the original rules, the object is the nearest preceding item of that
+// name at the same level
 // (GnuCOBOL: DR2 at 3, E at 7).
 TEST(StructureLayout, ObjectIsNearestPrecedingOfSameLevel) {
   EXPECT_EQ(layout({{1, "R"},
@@ -155,7 +157,7 @@ TEST(StructureLayout, ObjectIsNearestPrecedingOfSameLevel) {
             (std::vector<Placed>{{1, 6}, {1, 4}, {1, 4}, {1, 2}, {5, 2}}));
 }
 
-// Mend: full-width values. A start of exactly 100,000 (00000 in five digits) is placed once,
+// decided: mend 5 of the original rules, full-width values. A start of exactly 100,000 (00000 in five digits) is placed once,
 // and sizes beyond 99,999 are whole.
 TEST(StructureLayout, ValuesOfHundredThousandAndMore) {
   auto t = tableOf({{1, "R"},

@@ -130,6 +130,8 @@ TEST(UnsizedEntries, EachIsSaidSizedAndMarked) {
        "   R IS INCOMPLETE - R1: RENAMES OBJECT NONE NOT FOUND, SIZE TAKEN AS 0\n" + summary1w,
        {{"R", 3}},
        {{"R", false}}},
+      // decided: mend 10 of the original rules, an entry whose level number and name stand in
+      // area A is laid out whole, and said.
       {"a level number and its name both in area A: one entry, said so",
        {"01  R.", "       5 A PIC X(2).", "         05 B PIC X."},
        {},
@@ -157,6 +159,7 @@ TEST(UnsizedEntries, EachIsSaidSizedAndMarked) {
        "RECORDS: 1 LAID OUT, 1 INCOMPLETE; COPYBOOKS: 0 EXPANDED, 1 MISSING; WARNINGS: 0\n",
        {{"W", 1}},
        {{"W", false}}},
+      // decided: mend 10 of the original rules, EXEC blocks are no entries.
       {"EXEC blocks take no storage; words after END-EXEC begin an entry",
        {"01  A.", "    05  A1 PIC X(2).", "    EXEC SQL DECLARE C1 CURSOR FOR", "      SELECT X FROM T",
         "    END-EXEC", "01  B.", "    05  B1 PIC X(3).", "    EXEC SQL WHENEVER SQLERROR", "    CONTINUE.",

@@ -172,7 +172,7 @@ TEST(Agreement, TheExamplesUnderEveryRuleSet) {
 
 TEST(Agreement, CardDemoProgramsWithTheirCopybooks) {
   const fs::path app = corpusRoot() / "carddemo" / "app";
-  if (!fs::exists(app / "cbl")) GTEST_SKIP() << "no corpus at " << app;
+  QM_REQUIRE_CORPUS(app / "cbl");
   int programs = 0;
   for (const auto& entry : fs::directory_iterator(app / "cbl")) {
     const std::string name = entry.path().filename().string();

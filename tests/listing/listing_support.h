@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout/json_check.h"
+#include "support/corpus.h"
 #include "support/harness.h"
 
 namespace qmtest {
@@ -21,11 +22,6 @@ inline const std::string& strtable() {
   return text;
 }
 
-inline std::filesystem::path corpusRoot() {
-  const char* given = std::getenv("QUILLMAP_CORPUS");  // default: beside the project
-  return given ? std::filesystem::path(given)
-               : std::filesystem::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
 
 // A program of DATA DIVISION entries (each given from column 8), ended by a statement.
 inline std::string program(const std::vector<std::string>& data) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/harness.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qmtest;
 
-const fs::path kCorpus = fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus" / "carddemo";
+const fs::path kCorpus = corpusRoot() / "carddemo";
 
 bool hasExtension(const fs::path& p, std::initializer_list<const char*> extensions) {
   std::string e = p.extension().string();
@@ -57,9 +58,7 @@ const Corpus& corpus() {
   return c;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                         \
-  if (corpus().programs.empty())                                                      \
-  GTEST_SKIP() << "CardDemo corpus not found at " << kCorpus.string() << "; skipped"
+#define SKIP_WITHOUT_CORPUS() QM_REQUIRE_CORPUS(kCorpus)
 
 // The tool on one file of the corpus, with -I at every copybook folder.
 RunResult runTool(const fs::path& file) {

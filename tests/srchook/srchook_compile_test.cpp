@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/harness.h"
 
 using namespace qmtest;
@@ -144,7 +145,7 @@ std::vector<fs::path> examples() {
   return files;
 }
 
-fs::path corpusRoot() { return fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus"; }
+using qmtest::corpusRoot;
 
 // Files of the corpus whose extension (in lower case) is one of `extensions`.
 std::vector<fs::path> corpusFiles(const std::vector<std::string>& extensions) {
@@ -258,8 +259,8 @@ TEST(SrcHookCompile, PerformUntilAndSortReturnStayCobol) {
 
 TEST(SrcHookCompile, CorpusProgramsCompileWithTheirDataSizes) {
   if (!haveCobc()) GTEST_SKIP() << kNoCompiler;
+  QM_REQUIRE_CORPUS(corpusRoot());
   std::vector<fs::path> programs = corpusPrograms();
-  if (programs.empty()) GTEST_SKIP() << "no corpus of COBOL programs beside the project";
   std::string inc = includes(copybookFolders());
   int compared = 0;
   for (const fs::path& path : programs) {

@@ -106,161 +106,115 @@ TEST(SrcHook, FileIsCreatedAtTheFirstCall) {
   EXPECT_EQ(h.output(), "");
 }
 
-TEST(SrcHook, SentenceGetsItsFullStopBackAtColumnTwelvePlusIndent) {
-  HookRun h;
-  h.batch({sp(), w("MOVE"), sp(), w("A"), sp(), w("TO"), sp(), w("B")});
-  h.batch({sp(), w("MOVE", 3), sp(), w("C", 3), sp()});
-  h.endSignal(false);
-  // Separators give single spaces; trailing separators do not come before the full stop,
-  // which ends the line.
-  EXPECT_EQ(h.output(), join({col(12, "MOVE A TO B."), col(15, "MOVE C.")}));
-}
-
-TEST(SrcHook, IndentPlacesTheFirstItemOfALine) {
-  HookRun h;
-  h.batch({{'X', "IF"}, w("IF"), sp(), w("A"), {'X', "A"}, w("MOVE", 3), sp(), w("B", 3)});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(12, "IF A"), col(15, "MOVE B.")}));
-}
-
-TEST(SrcHook, EndOfInputClosesABatchWithoutFullStop) {
-  HookRun h;
-  h.batch({sp(), w("STOP"), sp(), w("RUN")});
-  h.batch({sp(), w("DISPLAY"), sp(), lit("'X'")}, '$');
-  h.endSignal(true);
-  EXPECT_EQ(h.output(), join({col(12, "STOP RUN."), col(12, "DISPLAY 'X'")}));
-}
-
-TEST(SrcHook, FullBatchIsASliceWithoutFullStop) {
-  HookRun h;
-  h.setLimit(3);
-  h.batch({w("A"), sp(), w("B")}, 'W');  // full: the sentence goes on
-  h.batch({sp(), w("C"), sp()}, '.');    // full, but closed by the full stop
-  h.batch({w("D")});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(12, "A B C."), col(12, "D.")}));
-}
-
-TEST(SrcHook, AreaAItemsAndTheirLineBreakCopies) {
-  HookRun h;
-  h.batch({{'X', "PROCEDURE"}, {'P', "PROCEDURE", 8}, sp(), w("DIVISION")});
-  h.batch({sp(), {'X', "MAIN-PARA"}, {'P', "MAIN-PARA", 8}});
-  h.batch({sp(), w("DISPLAY"), sp(), lit("\"HI\"")});
-  // An area-A word that arrives without a column stays in area A.
-  h.batch({sp(), {'P', "NEXT-PARA"}});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(8, "PROCEDURE DIVISION."), col(8, "MAIN-PARA."),
-                              col(12, "DISPLAY \"HI\"."), col(8, "NEXT-PARA.")}));
-}
-
-TEST(SrcHook, CommentLinesAreWrittenWholeFromColumnSeven) {
-  HookRun h;
+// Batches in, REFORMAT.CBL out: one row per layout rule. Every line keeps to column 72.
+TEST(SrcHook, BatchesAreWrittenByTheLayoutRules) {
+  struct Batch {
+    std::vector<Item> items;
+    char closing = '.';
+  };
+  struct Case {
+    const char* what;
+    std::vector<Batch> batches;
+    std::vector<std::string> expected;
+    std::uint32_t limit = 0;  // the batch limit, when not the table's own
+    bool openAtEnd = false;   // the input ends inside a batch
+  };
+  const std::string filler(56, 'A');
+  const std::string word61(61, 'B');  // columns 12-72
+  std::string body;
+  for (int i = 0; i < 7; ++i) body += "ABCDEFGHI ";  // 70 characters
+  const std::string literal72 = "\"" + body + "\"";
+  // The break falls between the two halves of a doubled quotation mark, and after spaces.
+  const std::string doubled = "\"" + std::string(59, 'X') + "\"\"" + std::string(10, 'Y') + "\"";
+  const std::string spaced = "'" + std::string(58, 'Z') + "   " + std::string(10, 'Q') + "'";
+  const std::string word70(70, '9');
   std::string comment = "* A COMMENT";
   comment.resize(68, ' ');
   comment[67] = 'Z';  // position 74 of the line: beyond the comment's 66 characters
-  std::string eject = "/";
-  std::string blank = "*BLANK";
-  h.batch({sp(), w("MOVE"), sp(), w("A"), {'X', "A"}, {'*', comment, 7, 0, 66}, sp(), w("TO"),
-           sp(), w("B"), {'*', eject, 7, 0, 66}, {'X', "B"}, {'*', blank, 7, 0, 66}});
-  h.endSignal(false);
-  // A comment in the middle of a line ends it; the blank line that the reader made a
-  // comment is blank again; the full stop follows at the end of the batch.
-  EXPECT_EQ(h.output(),
-            join({col(12, "MOVE A"), col(7, "* A COMMENT"), col(12, "TO B"), col(7, "/"), "",
-                  col(12, ".")}));
-}
-
-TEST(SrcHook, CommaBreakContinuesAtColumnTwenty) {
-  HookRun h;
-  h.batch({sp(), w("GO"), sp(), w("TO"), sp(), w("A"), {',', ","}, {'X', ","}, {'T', "", 20, 0, 0},
-           sp(), w("B"), {',', ","}, {'X', ","}, {'T', "", 20, 0, 0}, w("C"), sp(), w("DEPENDING"),
-           sp(), w("ON"), sp(), w("I")});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(),
-            join({col(12, "GO TO A,"), col(20, "B,"), col(20, "C DEPENDING ON I.")}));
-}
-
-TEST(SrcHook, OutputColumnStartsTheItemOrANewLine) {
-  HookRun h;
-  h.batch({sp(), w("A"), {'W', "B", 30}, sp(), w("C"), {'W', "D", 20}, sp(), {'W', "E", 7},
-           sp(), {'W', "F", 90}});
-  h.endSignal(false);
-  // Columns outside 8-72 are no columns.
-  EXPECT_EQ(h.output(), join({col(12, "A") + std::string(17, ' ') + "B C", col(20, "D E F.")}));
-}
-
-TEST(SrcHook, LongLinesBreakBetweenItemsAtColumnSeventyTwo) {
-  HookRun h;
-  std::vector<Item> items;
+  std::vector<Item> words;
   for (int i = 0; i < 12; ++i) {
-    items.push_back(w("WORD-" + std::to_string(10 + i), 3));
-    items.push_back(sp());
+    words.push_back(w("WORD-" + std::to_string(10 + i), 3));
+    words.push_back(sp());
   }
-  h.batch(items);
-  h.endSignal(false);
-  std::string out = h.output();
-  EXPECT_EQ(out, join({col(15, "WORD-10 WORD-11 WORD-12 WORD-13 WORD-14 WORD-15 WORD-16"),
-                       col(15, "WORD-17 WORD-18 WORD-19 WORD-20 WORD-21.")}));
-}
-
-TEST(SrcHook, GluedItemsMoveTogether) {
-  HookRun h;
-  std::string filler(56, 'A');
-  // X"41" is two items without a separator; A(1) in the PROCEDURE DIVISION four.
-  h.batch({sp(), w(filler), sp(), w("X"), lit("\"41\""), sp(), w("B"), {'(', "("}, w("1"),
-           {')', ")"}});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(12, filler), col(12, "X\"41\" B(1).")}));
-}
-
-TEST(SrcHook, FullStopThatDoesNotFitGoesOnTheNextLine) {
-  HookRun h;
-  std::string word(61, 'B');  // columns 12-72
-  h.batch({sp(), w(word), sp()});
-  h.batch({sp(), w(word)});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(12, word), col(12, "."), col(12, word), col(12, ".")}));
-}
-
-TEST(SrcHook, LiteralTooLongForTheRoomIsContinued) {
-  HookRun h;
-  std::string body;
-  for (int i = 0; i < 7; ++i) body += "ABCDEFGHI ";  // 70 characters
-  std::string literal = "\"" + body + "\"";           // 72
-  h.batch({sp(), w("DISPLAY"), sp(), lit(literal), sp(), w("UPON"), sp(), w("CONSOLE")});
-  h.endSignal(false);
-  std::string out = h.output();
-  // DISPLAY at 12-18, the literal from 20 to 72, then "-" and the quotation mark in area B.
-  std::string first = col(12, "DISPLAY ") + literal.substr(0, 53);
-  std::string rest = literal.substr(53);
-  EXPECT_EQ(out, join({first, "      -    \"" + rest + " UPON CONSOLE."}));
-  for (std::size_t p = 0, e; (e = out.find('\n', p)) != std::string::npos; p = e + 1)
-    EXPECT_LE(e - p, 72u);
-}
-
-TEST(SrcHook, ContinuationKeepsDoubledQuotesAndSpacesAtTheBreak) {
-  HookRun h;
-  // The break falls between the two halves of a doubled quotation mark, and after spaces.
-  std::string literal = "\"" + std::string(59, 'X') + "\"\"" + std::string(10, 'Y') + "\"";
-  h.batch({sp(), lit(literal)});
-  std::string literal2 = "'" + std::string(58, 'Z') + "   " + std::string(10, 'Q') + "'";
-  h.batch({sp(), lit(literal2)});
-  h.endSignal(false);
-  std::string out = h.output();
-  // Spaces at the end of the first part are trimmed: the record reads back padded.
-  EXPECT_EQ(out, join({col(12, literal.substr(0, 61)),
-                       "      -    \"" + literal.substr(61) + ".",
-                       col(12, literal2.substr(0, 59)),
-                       "      -    '" + literal2.substr(61) + "."}));
-}
-
-TEST(SrcHook, LongWordIsContinuedWithoutQuote) {
-  HookRun h;
-  std::string word(70, '9');
-  h.batch({sp(), w("VALUE"), sp(), w(word)});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(12, "VALUE"), col(12, word.substr(0, 61)),
-                              "      -    " + word.substr(61) + "."}));
+  const std::vector<Case> cases = {
+      {"separators give single spaces; trailing separators do not come before the full stop, "
+       "which ends the line at column 12 plus the indent",
+       {{{sp(), w("MOVE"), sp(), w("A"), sp(), w("TO"), sp(), w("B")}},
+        {{sp(), w("MOVE", 3), sp(), w("C", 3), sp()}}},
+       {col(12, "MOVE A TO B."), col(15, "MOVE C.")}},
+      {"the indent places the first item of a line",
+       {{{{'X', "IF"}, w("IF"), sp(), w("A"), {'X', "A"}, w("MOVE", 3), sp(), w("B", 3)}}},
+       {col(12, "IF A"), col(15, "MOVE B.")}},
+      {"the end of input closes a batch without a full stop",
+       {{{sp(), w("STOP"), sp(), w("RUN")}}, {{sp(), w("DISPLAY"), sp(), lit("'X'")}, '$'}},
+       {col(12, "STOP RUN."), col(12, "DISPLAY 'X'")}, 0, true},
+      {"a full batch is a slice: the sentence goes on, unless a full stop closes it",
+       {{{w("A"), sp(), w("B")}, 'W'}, {{sp(), w("C"), sp()}, '.'}, {{w("D")}}},
+       {col(12, "A B C."), col(12, "D.")}, 3},
+      {"area-A items and their line-break copies; an area-A word without a column stays in area A",
+       {{{{'X', "PROCEDURE"}, {'P', "PROCEDURE", 8}, sp(), w("DIVISION")}},
+        {{sp(), {'X', "MAIN-PARA"}, {'P', "MAIN-PARA", 8}}},
+        {{sp(), w("DISPLAY"), sp(), lit("\"HI\"")}},
+        {{sp(), {'P', "NEXT-PARA"}}}},
+       {col(8, "PROCEDURE DIVISION."), col(8, "MAIN-PARA."), col(12, "DISPLAY \"HI\"."),
+        col(8, "NEXT-PARA.")}},
+      {"comment lines are written whole from column 7 and end the line they interrupt; a blank "
+       "line the reader made a comment is blank again",
+       {{{sp(), w("MOVE"), sp(), w("A"), {'X', "A"}, {'*', comment, 7, 0, 66}, sp(), w("TO"), sp(),
+          w("B"), {'*', "/", 7, 0, 66}, {'X', "B"}, {'*', "*BLANK", 7, 0, 66}}}},
+       {col(12, "MOVE A"), col(7, "* A COMMENT"), col(12, "TO B"), col(7, "/"), "", col(12, ".")}},
+      {"after a comma the next item goes to column 20 of a new line",
+       {{{sp(), w("GO"), sp(), w("TO"), sp(), w("A"), {',', ","}, {'X', ","}, {'T', "", 20, 0, 0},
+          sp(), w("B"), {',', ","}, {'X', ","}, {'T', "", 20, 0, 0}, w("C"), sp(), w("DEPENDING"),
+          sp(), w("ON"), sp(), w("I")}}},
+       {col(12, "GO TO A,"), col(20, "B,"), col(20, "C DEPENDING ON I.")}},
+      {"an output column starts the item, or a new line; columns outside 8-72 are no columns",
+       {{{sp(), w("A"), {'W', "B", 30}, sp(), w("C"), {'W', "D", 20}, sp(), {'W', "E", 7}, sp(),
+          {'W', "F", 90}}}},
+       {col(12, "A") + std::string(17, ' ') + "B C", col(20, "D E F.")}},
+      {"long lines break between items at column 72",
+       {{words}},
+       {col(15, "WORD-10 WORD-11 WORD-12 WORD-13 WORD-14 WORD-15 WORD-16"),
+        col(15, "WORD-17 WORD-18 WORD-19 WORD-20 WORD-21.")}},
+      {"glued items move together (X\"41\" is two items, A(1) four)",
+       {{{sp(), w(filler), sp(), w("X"), lit("\"41\""), sp(), w("B"), {'(', "("}, w("1"),
+          {')', ")"}}}},
+       {col(12, filler), col(12, "X\"41\" B(1).")}},
+      {"a full stop that does not fit goes on the next line",
+       {{{sp(), w(word61), sp()}}, {{sp(), w(word61)}}},
+       {col(12, word61), col(12, "."), col(12, word61), col(12, ".")}},
+      {"a literal too long for the room is continued: '-' and the quotation mark in area B",
+       {{{sp(), w("DISPLAY"), sp(), lit(literal72), sp(), w("UPON"), sp(), w("CONSOLE")}}},
+       {col(12, "DISPLAY ") + literal72.substr(0, 53),
+        "      -    \"" + literal72.substr(53) + " UPON CONSOLE."}},
+      {"a continuation keeps doubled quotation marks; spaces at the end of the first part are "
+       "trimmed (the record reads back padded)",
+       {{{sp(), lit(doubled)}}, {{sp(), lit(spaced)}}},
+       {col(12, doubled.substr(0, 61)), "      -    \"" + doubled.substr(61) + ".",
+        col(12, spaced.substr(0, 59)), "      -    '" + spaced.substr(61) + "."}},
+      {"a long word is continued without a quotation mark",
+       {{{sp(), w("VALUE"), sp(), w(word70)}}},
+       {col(12, "VALUE"), col(12, word70.substr(0, 61)), "      -    " + word70.substr(61) + "."}},
+      {"a deep indent stops at column 60",
+       {{{{'X', ""}, w("MOVE", 90), sp(), w("A", 90)}}},
+       {col(60, "MOVE A.")}},
+      {"verbs, ELSE and WHEN start lines at their indent",
+       {{{sp(), verb("IF"), sp(), w("A", 3), sp(), verb("MOVE", 3), sp(), w("B", 3), sp(),
+          w("TO", 3), sp(), w("C", 3), sp(), w("ELSE"), sp(), verb("DISPLAY", 3), sp(), lit("'N'"),
+          sp(), w("END-IF")}}},
+       {col(12, "IF A"), col(15, "MOVE B TO C"), col(12, "ELSE"), col(15, "DISPLAY 'N' END-IF.")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HookRun h;
+    if (c.limit != 0) h.setLimit(c.limit);
+    for (const Batch& b : c.batches) h.batch(b.items, b.closing);
+    h.endSignal(c.openAtEnd);
+    const std::string out = h.output();
+    EXPECT_EQ(out, join(c.expected));
+    for (std::size_t p = 0, e; (e = out.find('\n', p)) != std::string::npos; p = e + 1)
+      EXPECT_LE(e - p, 72u);
+  }
 }
 
 TEST(SrcHook, ItemCutTo80IsReportedNotSilentlyWritten) {
@@ -283,12 +237,6 @@ TEST(SrcHook, ItemCutTo80IsReportedNotSilentlyWritten) {
                               "      -    '" + std::string(23, 'M') + "' X."}));
 }
 
-TEST(SrcHook, DeepIndentStopsAtColumnSixty) {
-  HookRun h;
-  h.batch({{'X', ""}, w("MOVE", 90), sp(), w("A", 90)});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(60, "MOVE A.")}));
-}
 
 TEST(SrcHook, DestructionFlushesTheLastLine) {
   HookRun h;
@@ -296,15 +244,6 @@ TEST(SrcHook, DestructionFlushesTheLastLine) {
   EXPECT_EQ(h.output(), join({col(12, "GOBACK.")}));
 }
 
-TEST(SrcHook, VerbsElseAndWhenStartLinesAtTheirIndent) {
-  HookRun h;
-  h.batch({sp(), verb("IF"), sp(), w("A", 3), sp(), verb("MOVE", 3), sp(), w("B", 3), sp(),
-           w("TO", 3), sp(), w("C", 3), sp(), w("ELSE"), sp(), verb("DISPLAY", 3), sp(),
-           lit("'N'"), sp(), w("END-IF")});
-  h.endSignal(false);
-  EXPECT_EQ(h.output(), join({col(12, "IF A"), col(15, "MOVE B TO C"), col(12, "ELSE"),
-                              col(15, "DISPLAY 'N' END-IF.")}));
-}
 
 TEST(SrcHook, AnyBatchGivesBoundedLines) {
   // Items of every type with texts, sizes, columns and indents of any value: SRCHOOK keeps

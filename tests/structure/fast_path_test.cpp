@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../bench/source_generator.h"
+#include "support/corpus.h"
 #include "support/harness.h"
 
 namespace {
@@ -20,10 +21,7 @@ using namespace qmtest;
 
 const char* const kHooks[] = {"PTHOOK", "HOOKDUMP", "SRCHOOK"};
 
-fs::path corpusRoot() {
-  const char* given = std::getenv("QUILLMAP_CORPUS");  // default: beside the project
-  return given ? fs::path(given) : fs::path(QUILLMAP_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
+using qmtest::corpusRoot;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -63,7 +61,7 @@ TEST(FastPath, ExamplesAgreeWithTheGeneralPath) {
 
 TEST(FastPath, CorpusProgramsAgreeWithAndWithoutCopybooks) {
   const fs::path root = corpusRoot();
-  if (!fs::is_directory(root)) GTEST_SKIP() << "corpus not found at " << root.string();
+  QM_REQUIRE_CORPUS(root);
   std::vector<fs::path> programs;
   std::set<std::string> copyDirs;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
