@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/data_command.h"
+#include "driver/data_command.h"
 
 namespace fs = std::filesystem;
 
