@@ -44,8 +44,12 @@ const char* const kEncodings[] = {"",      "cp037",  "037",    "IBM-1047", "cp27
                                   "",       ""};
 const char* const kBlockSizes[] = {"", "--block-size=64", "--block-size=333", "--block-size=4096"};
 
-// Discards what it is given, but aborts when one input makes the command write without bound.
+// Discards what it is given, but aborts when one input makes the command write without bound
+// (counted from reset(), which each input calls: the buffer serves the whole fuzzing run).
 class NullBuffer : public std::streambuf {
+ public:
+  void reset() { written_ = 0; }
+
  protected:
   int overflow(int c) override {
     if (++written_ > (64u << 20)) std::abort();
@@ -71,10 +75,12 @@ struct Scratch {
     // Standard output goes nowhere (the dump and "-" outputs write to it); libFuzzer and the
     // sanitizers report on standard error, which the command's own lines leave through cerr.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    static NullBuffer sink;
-    std::cerr.rdbuf(&sink);
+    saved = std::cerr.rdbuf(&errors);
   }
+  NullBuffer errors;
+  std::streambuf* saved = nullptr;
   ~Scratch() {
+    std::cerr.rdbuf(saved);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -121,6 +127,7 @@ int run(const std::vector<std::string>& args) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
+  scratch().errors.reset();
   const std::uint8_t b0 = data[0], b1 = data[1], b2 = data[2], n = data[3];
   std::size_t dataLength = data[4] | (data[5] << 8);
   std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
