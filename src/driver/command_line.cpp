@@ -50,6 +50,21 @@ std::string helpText() {
          "an input of the run or another output is a usage error (exit status 2).\n";
 }
 
+bool splitJoinedOption(std::string_view arg, std::string_view& name, std::string_view& value) {
+  if (const std::size_t eq = arg.find('='); arg.size() > 2 && arg[0] == '-' && arg[1] == '-' &&
+                                            eq != std::string_view::npos) {
+    name = arg.substr(0, eq);
+    value = arg.substr(eq + 1);
+    return true;
+  }
+  if (arg.size() > 2 && arg[0] == '-' && arg[1] == 'I') {
+    name = "-I";
+    value = arg.substr(2);
+    return true;
+  }
+  return false;
+}
+
 void appendFolderList(std::string_view list, std::vector<std::string>& out) {
   while (!list.empty()) {
     const std::size_t colon = list.find(':');
@@ -170,17 +185,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     }
     // An option with a value: "--name value", "--name=value", or "-IDIR".
     std::string_view name = arg, value;
-    bool joined = false;
-    if (const std::size_t eq = arg.find('='); arg.size() > 2 && arg[1] == '-' &&
-                                              eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      joined = true;
-    } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == 'I') {
-      name = "-I";
-      value = arg.substr(2);
-      joined = true;
-    }
+    const bool joined = splitJoinedOption(arg, name, value);
     const ValueOption* option = nullptr;
     for (const ValueOption& v : kValueOptions)
       if (v.name == name) option = &v;

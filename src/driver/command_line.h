@@ -26,6 +26,10 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args);
 // passed over.
 void appendFolderList(std::string_view list, std::vector<std::string>& out);
 
+// An option word with its value joined to it ("--name=value" or "-IDIR"): its name and value,
+// true; false for any other word (a flag, or an option whose value is the next word).
+bool splitJoinedOption(std::string_view arg, std::string_view& name, std::string_view& value);
+
 // The usage lines and the full help text.
 extern const char* const kUsageText;
 std::string helpText();

@@ -101,17 +101,7 @@ bool parseDataArguments(const std::vector<std::string_view>& args, DataOptions& 
       return true;
     }
     std::string_view name = arg, value;
-    bool joined = false;
-    if (const std::size_t eq = arg.find('='); arg.size() > 2 && arg[1] == '-' &&
-                                              eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      joined = true;
-    } else if (arg.size() > 2 && arg[1] == 'I') {
-      name = "-I";
-      value = arg.substr(2);
-      joined = true;
-    }
+    const bool joined = splitJoinedOption(arg, name, value);
     bool flag = false;
     for (std::string_view f : kLayoutFlags)
       if (name == f && !joined) flag = true;
