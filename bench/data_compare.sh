@@ -26,15 +26,7 @@ cp "$root/data/STRTABLE.TXT" "$work/"
 bytes=$(stat -c %s "$work/BIG.DAT")
 cd "$work"
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-seconds() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
-  end=$EPOCHREALTIME
-  echo "${end/,/.} - ${start/,/.}" | bc -l
-}
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+. "$root/bench/timing.sh"
 q() { "$build/quillmap" data --copybook --rules ibm --encoding cp037 --threads "$1" \
         BREC.CPY BIG.DAT --csv OUT.CSV; }
 conv() { iconv -f IBM037 -t UTF-8 BIG.DAT >OUT.TXT; }

@@ -1,4 +1,4 @@
-# Helpers of the whole-process comparisons (sourced by compare.sh and front_stages.sh).
+# Helpers of the whole-process comparisons (sourced by compare.sh, front_stages.sh and data_compare.sh).
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 # Wall-clock seconds of one run of "$@", output discarded, from the shell's own clock to the
