@@ -725,7 +725,6 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
   if (child.book) return true;
   if (!child.file.openPath(files_, path)) return false;
   child.in = &child.file;
-  child.file.tellStrayControlZNow();
   // A regular file that the cache can take is read once, prepared and kept; a pipe or a
   // device, a copybook too large to keep, or any with the fast paths off is read as a
   // stream.
@@ -740,6 +739,9 @@ bool CopyExpander::open(Frame& child, const std::string& path, const std::string
     library_->markStreamed(key);
     if (!child.file.openPath(files_, path)) return false;  // from its start again
   }
+  // Read as a stream, it is looked through for a stray Ctrl-Z now, as reading it whole above
+  // finds one at this moment too.
+  child.file.tellStrayControlZNow();
   if (std::find(tabsChecked_.begin(), tabsChecked_.end(), path) == tabsChecked_.end()) {
     tabsChecked_.push_back(path);
     if (!files_.memory() && child.file.regular()) {
